@@ -1,0 +1,63 @@
+// The console every mode writes to: the screen operations (colours, cursor placement and
+// read-back, writing with wrap at column 80 and scrolling, clearing) on the screen model,
+// and key polling. What is drawn, and where keys come from, sits behind two seams.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/key_source.h"
+#include "console/screen_model.h"
+#include "console/screen_sink.h"
+
+namespace tavrin {
+
+class Console {
+ public:
+  // sink may be null (nothing is shown, as in tests); keys must outlive the console.
+  Console(int rows, ScreenSink* sink, KeySource* keys);
+
+  void setColor(int foreground, std::optional<int> background = std::nullopt);
+  // An omitted coordinate keeps its current value.
+  void locate(std::optional<int> row, std::optional<int> column);
+  int cursorRow() const;
+  int cursorColumn() const;
+  // Writes at the cursor; text that passes column 80 goes on at column 1 of the next row,
+  // and a row below the bottom scrolls the screen up.
+  void write(std::string_view text);
+  // write, then column 1 of the next row (scrolling on the bottom row).
+  void writeLine(std::string_view text = {});
+  void setCursorVisible(bool on);
+  void clearScreen();
+
+  // Empty when no key waits; see KeySource for the form of a key.
+  std::string pollKey();
+  // Shows the screen's exact state, then waits for a key.
+  std::string waitKey();
+  void discardKeys();
+  // Keys come from a terminal (a person could answer "Hit any key").
+  bool keyboardIsTerminal() const;
+
+  void flush();
+  // Final drawing at the end of the program.
+  void finish();
+
+  const ScreenModel& screen() const { return model_; }
+  int foreground() const { return fg_; }
+  int background() const { return bg_; }
+
+ private:
+  void putChar(unsigned char c);
+  void newLine();
+  void scrollUp();
+
+  ScreenModel model_;
+  ScreenSink* sink_;
+  KeySource* keys_;
+  int fg_ = 7;
+  int bg_ = 0;
+  bool wrapPending_ = false;
+};
+
+}  // namespace tavrin

@@ -1,0 +1,14 @@
+// Maps the program's upper-case file names onto a file system that tells case apart: the
+// name as given if it exists, otherwise an entry matching each path component without
+// regard to the case of a to z; a name that matches nothing keeps its own spelling.
+#pragma once
+
+#include <string>
+
+namespace tavrin {
+
+// The host path to use for name. When several entries match a component, the exact
+// spelling wins, otherwise the first in byte order.
+std::string resolveName(const std::string& name);
+
+}  // namespace tavrin

@@ -1,0 +1,79 @@
+// The program's files: two channels (1 for the file being read, 2 for the file being
+// written) in four open modes, with 1-based positions, buffered text lines that end in
+// CR LF, the line-reading and end-of-input rules every format relies on, and binary access.
+// Every failure is a TavrinError carrying the fixed message and the file's name.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tavrin {
+
+enum class OpenMode {
+  Input,   // reading text lines; a missing file is "File not found"
+  Output,  // writing text; an existing file is emptied
+  Append,  // writing text at the end; an existing file is kept
+  Binary,  // reading and writing bytes; created when missing, never shortened
+};
+
+inline constexpr std::size_t kDefaultBufferSize = 512;
+
+// A fault seam for tests: after `bytesLeft` more bytes, every write fails as a full disk
+// would. Negative means no limit.
+struct WriteFaults {
+  int64_t bytesLeft = -1;
+};
+
+class TextFiles {
+ public:
+  explicit TextFiles(WriteFaults* faults = nullptr);
+  ~TextFiles();  // closes every open file, writing out what is buffered
+  TextFiles(const TextFiles&) = delete;
+  TextFiles& operator=(const TextFiles&) = delete;
+
+  // channel is 1 or 2. bufferSize is the size of the read or write buffer.
+  void openFile(const std::string& name, OpenMode mode, int channel,
+                std::size_t bufferSize = kDefaultBufferSize);
+  bool isOpen(int channel) const;
+  // The name the channel was opened with.
+  const std::string& fileName(int channel) const;
+
+  std::string readLine(int channel);
+  bool atEnd(int channel);
+
+  void write(int channel, std::string_view text);
+  void writeLine(int channel, std::string_view text);
+
+  // 1-based position of the next byte to be read or written, buffered bytes included.
+  int64_t position(int channel);
+  // Below 1 is "Bad record number"; past the end is allowed.
+  void setPosition(int channel, int64_t position);
+
+  // Binary mode. readBytes pads with zero bytes when fewer than n remain.
+  std::string readBytes(int channel, std::size_t n);
+  // Binary mode: up to n bytes, fewer without failure when the file is shorter.
+  std::string readUpTo(int channel, std::size_t n);
+  void writeBytes(int channel, std::string_view bytes);
+
+  int64_t fileLength(int channel);
+
+  void closeFile(int channel);
+  void closeAll();
+  void deleteFile(const std::string& name);
+
+  // True when the name resolves to the same file as the one open on the channel.
+  bool sameFileAsOpen(const std::string& name, int channel) const;
+
+  struct Channel;
+
+ private:
+  Channel& channel(int number);
+  const Channel& channel(int number) const;
+  std::unique_ptr<Channel> channels_[2];
+  WriteFaults* faults_;
+};
+
+}  // namespace tavrin

@@ -1,0 +1,31 @@
+// Test helpers: a fresh temporary directory that becomes the current directory for the
+// life of the object (the program works in the current directory), and whole-file reads
+// and writes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tavrin::testing {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();  // returns to the previous directory and removes the tree
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, std::string_view bytes);
+bool fileExists(const std::string& path);
+
+// Lines joined with CR LF after each one.
+std::string crlf(std::initializer_list<std::string_view> lines);
+
+}  // namespace tavrin::testing
