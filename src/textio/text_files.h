@@ -17,6 +17,9 @@ enum class OpenMode {
   Output,  // writing text; an existing file is emptied
   Append,  // writing text at the end; an existing file is kept
   Binary,  // reading and writing bytes; created when missing, never shortened
+  // Binary access to a file emptied when it is opened (created when missing): the rebuilt
+  // file of extraction, which must never keep a stale tail of an older file.
+  BinaryEmptied,
 };
 
 inline constexpr std::size_t kDefaultBufferSize = 512;
