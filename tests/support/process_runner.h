@@ -1,0 +1,43 @@
+// Starts a program (normally the built tavrin, $TAVRIN_BIN) with its standard input and
+// output on pipes: feeds it the given bytes, captures what it writes and its exit status,
+// and kills it when it runs past a timeout, so a hang fails a test instead of blocking it.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace tavrin::testing {
+
+struct RunOptions {
+  std::vector<std::string> args;  // the arguments after the program name
+  std::string dir;                // working directory; empty keeps the current one
+  std::string input;              // bytes fed on standard input, then the pipe is closed
+  // Added to (or replacing in) the environment, each "NAME=value". The runner itself sets
+  // LC_ALL=C.UTF-8 unless this list sets LC_ALL.
+  std::vector<std::string> env;
+  std::chrono::milliseconds timeout{20000};
+};
+
+struct RunResult {
+  std::string output;     // everything written to standard output
+  std::string errors;     // everything written to standard error
+  int exitStatus = -1;    // the exit status, or 128 + signal when killed by a signal
+  bool timedOut = false;  // killed because it ran past the timeout
+};
+
+// The path of the built program under test, from $TAVRIN_BIN (fails the test when unset).
+std::string tavrinBinary();
+
+// The source tree, from $TAVRIN_SOURCE_DIR (empty when unset).
+std::string sourceDir();
+
+RunResult runPiped(const std::string& program, const RunOptions& options);
+
+// runPiped on the built tavrin.
+inline RunResult runTavrin(const RunOptions& options) { return runPiped(tavrinBinary(), options); }
+
+// The environment a child gets: ours with the options' additions applied.
+std::vector<std::string> childEnvironment(const std::vector<std::string>& additions);
+
+}  // namespace tavrin::testing
