@@ -1,0 +1,121 @@
+#include "split/line_wrapper.h"
+
+#include <algorithm>
+
+#include "common/shared_tables.h"
+#include "common/tavrin_error.h"
+#include "common/text.h"
+
+namespace tavrin {
+namespace {
+
+constexpr std::string_view kQuoteLead = "\"";
+constexpr std::string_view kCommentLead = "'";
+
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The text of one cutting pass: the mark added by the previous cut (if any) followed by
+// the rest of the line. Columns are 1-based in that joined text.
+struct PassText {
+  std::string_view lead;
+  std::string_view rest;
+
+  std::size_t size() const { return lead.size() + rest.size(); }
+  char at(std::size_t column) const {
+    return column <= lead.size() ? lead[column - 1] : rest[column - 1 - lead.size()];
+  }
+  bool remAt(std::size_t column) const {
+    if (column + 3 > size()) return false;
+    return upperAscii(at(column)) == 'R' && upperAscii(at(column + 1)) == 'E' &&
+           upperAscii(at(column + 2)) == 'M' && at(column + 3) == ' ';
+  }
+};
+
+enum class CutKind { Plain, String, Comment };
+
+std::size_t cutColumn(const PassText& pass) {
+  for (std::size_t column = kWrapWidth; column >= kCutWindowFirst; --column) {
+    if (pass.at(column) == ' ') return column;
+  }
+  return kWrapWidth;
+}
+
+// Scans columns 1 to cut, the cut column included, for a comment start outside a string
+// literal; otherwise the cut lies in a literal when an odd number of quotes came before.
+CutKind cutKind(const PassText& pass, std::size_t cut) {
+  bool inString = false;
+  for (std::size_t column = 1; column <= cut; ++column) {
+    char c = pass.at(column);
+    if (c == kQuote) {
+      inString = !inString;
+    } else if (!inString && (c == '\'' || pass.remAt(column))) {
+      return CutKind::Comment;
+    }
+  }
+  return inString ? CutKind::String : CutKind::Plain;
+}
+
+}  // namespace
+
+std::string WrappedLine::text() const {
+  std::string line;
+  line.reserve(size());
+  line.append(lead).append(body).append(tail);
+  return line;
+}
+
+std::string expandTabs(std::string text, int tabWidth) {
+  std::size_t first = text.find('\t');
+  if (first == std::string::npos) return text;
+  const std::size_t width = static_cast<std::size_t>(std::max(tabWidth, 1));
+  std::string expanded;
+  expanded.reserve(text.size() + width * 4);
+  expanded.append(text, 0, first);
+  for (std::size_t i = first; i < text.size(); ++i) {
+    if (text[i] == '\t') {
+      expanded.append(width - expanded.size() % width, ' ');
+    } else {
+      expanded += text[i];
+    }
+  }
+  if (expanded.size() > kMaxTextLength) {
+    throw TavrinError(kIllegalFunctionCall, "while expanding tabs");
+  }
+  return expanded;
+}
+
+void wrapLine(std::string_view text, std::vector<WrappedLine>& lines) {
+  lines.clear();
+  PassText pass{{}, text};
+  while (pass.size() > kWrapWidth && pass.at(1) != '\'') {
+    const std::size_t cut = cutColumn(pass);
+    const CutKind kind = cutKind(pass, cut);
+    // The piece keeps columns 1 to cut - 1; the lead (when there is one) is column 1.
+    const std::size_t kept = cut - 1 - pass.lead.size();
+    WrappedLine piece{pass.lead, pass.rest.substr(0, kept), {}};
+    std::string_view nextLead;
+    switch (kind) {
+      case CutKind::Plain:
+        piece.tail = kPlainTail;
+        break;
+      case CutKind::String:
+        piece.tail = kStringTail;
+        nextLead = kQuoteLead;
+        break;
+      case CutKind::Comment:
+        nextLead = kCommentLead;
+        break;
+    }
+    lines.push_back(piece);
+    pass = PassText{nextLead, pass.rest.substr(kept)};
+  }
+  lines.push_back(WrappedLine{pass.lead, pass.rest, {}});
+}
+
+std::vector<WrappedLine> wrapLine(std::string_view text) {
+  std::vector<WrappedLine> lines;
+  wrapLine(text, lines);
+  return lines;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,47 @@
+// Turns one input line into the body lines of a page: tabs expanded to fixed tab stops,
+// and a line longer than 65 characters broken into plain, string and comment pieces that
+// know BASIC string literals and comments. Lines that begin with an apostrophe stay whole.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrin {
+
+// Lines longer than this are broken; the cut is made at the last blank in the columns
+// kCutWindowFirst to kWrapWidth, or at kWrapWidth when none holds a blank.
+inline constexpr std::size_t kWrapWidth = 65;
+inline constexpr std::size_t kCutWindowFirst = 40;
+
+// Marks of the pieces: a plain piece ends in kPlainTail; a string piece ends in
+// kStringTail and its rest begins with a quote; the rest of a comment piece begins with
+// an apostrophe.
+inline constexpr std::string_view kPlainTail = "_";
+inline constexpr std::string_view kStringTail = "\"+_";
+
+// One output line as three parts, lead + body + tail; body is a view into the text that
+// was wrapped, lead and tail are static marks (possibly empty).
+struct WrappedLine {
+  std::string_view lead;
+  std::string_view body;
+  std::string_view tail;
+
+  std::size_t size() const { return lead.size() + body.size() + tail.size(); }
+  bool empty() const { return size() == 0; }
+  std::string text() const;
+};
+
+// Every tab (code 9) becomes 1 to tabWidth blanks, so that the character after it lands
+// on the next tab stop (columns 1, 1 + tabWidth, ...). A text without tabs is handed back
+// as it came. A result above the longest text is "Illegal function call".
+std::string expandTabs(std::string text, int tabWidth);
+
+// The lines for one expanded line: zero or more pieces followed by the final rest, never
+// none; an empty text gives one empty line. The views point into text.
+std::vector<WrappedLine> wrapLine(std::string_view text);
+// The same into lines, which is cleared first, so that a caller can reuse its storage.
+void wrapLine(std::string_view text, std::vector<WrappedLine>& lines);
+
+}  // namespace tavrin
