@@ -1,0 +1,111 @@
+#include "console/console.h"
+
+#include <algorithm>
+
+namespace tavrin {
+
+Console::Console(int rows, ScreenSink* sink, KeySource* keys)
+    : model_(rows), sink_(sink), keys_(keys) {}
+
+void Console::setColor(int foreground, std::optional<int> background) {
+  fg_ = foreground & 15;
+  if (background) bg_ = *background & 7;
+}
+
+void Console::locate(std::optional<int> row, std::optional<int> column) {
+  if (row) model_.cursorRow = std::clamp(*row, 1, model_.rows);
+  if (column) model_.cursorColumn = std::clamp(*column, 1, kScreenColumns);
+  wrapPending_ = false;
+  if (sink_) sink_->changed(model_);
+}
+
+int Console::cursorRow() const { return model_.cursorRow; }
+int Console::cursorColumn() const { return model_.cursorColumn; }
+
+// A character written in column 80 leaves the cursor there with a wrap pending: the next
+// character, or the line end of writeLine, moves to the next row. So a text of exactly 80
+// characters fills one row, and writeLine of it takes that one row only.
+void Console::putChar(unsigned char c) {
+  if (wrapPending_) {
+    wrapPending_ = false;
+    newLine();
+  }
+  model_.at(model_.cursorRow, model_.cursorColumn) =
+      Cell{c, static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
+  if (model_.cursorColumn == kScreenColumns) {
+    wrapPending_ = true;
+  } else {
+    ++model_.cursorColumn;
+  }
+}
+
+void Console::newLine() {
+  model_.cursorColumn = 1;
+  if (model_.cursorRow == model_.rows) {
+    scrollUp();
+  } else {
+    ++model_.cursorRow;
+  }
+}
+
+void Console::scrollUp() {
+  if (sink_) sink_->beforeScroll(model_);
+  std::copy(model_.cells.begin() + kScreenColumns, model_.cells.end(), model_.cells.begin());
+  std::fill(model_.cells.end() - kScreenColumns, model_.cells.end(),
+            Cell{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)});
+}
+
+void Console::write(std::string_view text) {
+  for (char c : text) putChar(static_cast<unsigned char>(c));
+  if (sink_) sink_->changed(model_);
+}
+
+void Console::writeLine(std::string_view text) {
+  for (char c : text) putChar(static_cast<unsigned char>(c));
+  // The line end takes the place of a pending wrap.
+  wrapPending_ = false;
+  newLine();
+  if (sink_) sink_->changed(model_);
+}
+
+void Console::setCursorVisible(bool on) {
+  model_.cursorVisible = on;
+  if (sink_) sink_->changed(model_);
+}
+
+void Console::clearScreen() {
+  std::fill(model_.cells.begin(), model_.cells.end(),
+            Cell{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)});
+  model_.cursorRow = 1;
+  model_.cursorColumn = 1;
+  wrapPending_ = false;
+  if (sink_) sink_->cleared(model_);
+}
+
+std::string Console::pollKey() {
+  std::string key = keys_ ? keys_->poll() : std::string();
+  // A caller that polls until a key comes sees the exact screen meanwhile.
+  if (key.empty()) flush();
+  return key;
+}
+
+std::string Console::waitKey() {
+  flush();
+  return keys_ ? keys_->wait() : std::string("\r");
+}
+
+void Console::discardKeys() {
+  if (keys_) keys_->discard();
+}
+
+bool Console::keyboardIsTerminal() const { return keys_ && keys_->isTerminal(); }
+
+void Console::flush() {
+  if (sink_) sink_->flush(model_);
+}
+
+void Console::finish() {
+  if (sink_) sink_->finish(model_);
+}
+
+}  // namespace tavrin
