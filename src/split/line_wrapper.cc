@@ -70,14 +70,13 @@ std::string expandTabs(std::string text, int tabWidth) {
   const std::size_t width = static_cast<std::size_t>(std::max(tabWidth, 1));
   std::string expanded;
   expanded.reserve(text.size() + width * 4);
-  expanded.append(text, 0, first);
-  for (std::size_t i = first; i < text.size(); ++i) {
-    if (text[i] == '\t') {
-      expanded.append(width - expanded.size() % width, ' ');
-    } else {
-      expanded += text[i];
-    }
+  std::size_t from = 0;
+  for (std::size_t tab = first; tab != std::string::npos; tab = text.find('\t', from)) {
+    expanded.append(text, from, tab - from);
+    expanded.append(width - expanded.size() % width, ' ');
+    from = tab + 1;
   }
+  expanded.append(text, from, std::string::npos);
   if (expanded.size() > kMaxTextLength) {
     throw TavrinError(kIllegalFunctionCall, "while expanding tabs");
   }
