@@ -20,7 +20,8 @@ std::string_view trimBlanks(std::string_view text);
 std::string upperCase(std::string_view text);
 
 // 1-based position of the first occurrence of part at or after start, 0 when none.
-// An empty part is found at start when start lies within a non-empty text.
+// An empty part is found at start when start lies within a non-empty text. A start of 0
+// is "Illegal function call", as it is for takeChars.
 std::size_t findText(std::string_view text, std::string_view part, std::size_t start = 1);
 
 // Up to count characters from the 1-based position start; empty when start is past the end.

@@ -1,0 +1,452 @@
+#include "textio/text_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "common/tavrin_error.h"
+#include "common/text.h"
+#include "textio/file_errors.h"
+#include "textio/name_resolver.h"
+
+namespace tavrin {
+namespace {
+
+// Messages for a program that addresses a channel it should not; no user input leads
+// to them.
+constexpr const char* kBadFileNumber = "Bad file number";
+constexpr const char* kBadFileMode = "Bad file mode";
+
+// Reads go through at least this much read-ahead, whatever buffer size was asked for:
+// nothing a caller can see depends on it, and long inputs are read far faster.
+constexpr std::size_t kMinReadAhead = 64 * 1024;
+
+constexpr char kCr = 13;
+constexpr char kLf = 10;
+constexpr char kNul = 0;
+constexpr char kCtrlZ = 26;
+// The bytes that stop the scan of a line, in the order of TextFiles::Channel::nextSpecial.
+constexpr char kLineSpecials[4] = {kCr, kLf, kNul, kCtrlZ};
+
+bool isWriting(OpenMode mode) { return mode != OpenMode::Input; }
+bool isBinary(OpenMode mode) { return mode == OpenMode::Binary || mode == OpenMode::BinaryEmptied; }
+
+}  // namespace
+
+struct TextFiles::Channel {
+  int fd = -1;
+  std::string name;      // as the program spelled it
+  std::string hostPath;  // what the resolver made of it
+  OpenMode mode = OpenMode::Input;
+  dev_t device = 0;
+  ino_t inode = 0;
+
+  // One buffer serves reading and writing. While pendingWrite, buffer[0, filled) waits to
+  // be written at bufferStart; otherwise it holds the file's bytes read ahead from
+  // bufferStart and cursor is the next one to read.
+  std::vector<char> buffer;
+  std::size_t writeCapacity = 0;  // the size asked for: writes go out in pieces of it
+  int64_t bufferStart = 0;
+  std::size_t filled = 0;
+  std::size_t cursor = 0;
+  bool pendingWrite = false;
+  bool ctrlZMet = false;
+
+  // Offsets in the buffer of the next CR, LF, NUL and Ctrl-Z at or after the cursor
+  // (filled when there is none); below the cursor means not known yet.
+  std::ptrdiff_t nextSpecial[4] = {-1, -1, -1, -1};
+
+  int64_t position() const {
+    return bufferStart + static_cast<int64_t>(pendingWrite ? filled : cursor);
+  }
+  void forgetScan() { std::fill(std::begin(nextSpecial), std::end(nextSpecial), -1); }
+  TavrinError error(int err, FileAction action) const {
+    return fileError(err, action, name, hostPath);
+  }
+};
+
+namespace {
+
+using Channel = TextFiles::Channel;
+
+// Writes n bytes at offset, whole or not at all: a short write goes on until the system
+// refuses, and the refusal is the failure.
+void writeAt(Channel& c, const char* data, std::size_t n, int64_t offset, WriteFaults* faults) {
+  std::size_t allowed = n;
+  if (faults != nullptr && faults->bytesLeft >= 0) {
+    allowed = static_cast<std::size_t>(std::min<int64_t>(faults->bytesLeft, n));
+  }
+  std::size_t done = 0;
+  while (done < allowed) {
+    ssize_t w = ::pwrite(c.fd, data + done, allowed - done, offset + static_cast<int64_t>(done));
+    if (w < 0 && errno == EINTR) continue;
+    if (faults != nullptr && faults->bytesLeft >= 0 && w > 0) faults->bytesLeft -= w;
+    if (w < 0) throw c.error(errno, FileAction::Writing);
+    if (w == 0) throw c.error(ENOSPC, FileAction::Writing);
+    done += static_cast<std::size_t>(w);
+  }
+  if (allowed < n) throw c.error(ENOSPC, FileAction::Writing);
+}
+
+// Writes out what waits in the buffer. The buffer is given up first, so that a failed
+// write is reported once and not again when the file is closed.
+void writeOut(Channel& c, WriteFaults* faults) {
+  if (!c.pendingWrite || c.filled == 0) return;
+  std::size_t n = c.filled;
+  int64_t at = c.bufferStart;
+  c.bufferStart += static_cast<int64_t>(n);
+  c.filled = 0;
+  writeAt(c, c.buffer.data(), n, at, faults);
+}
+
+void prepareRead(Channel& c, WriteFaults* faults) {
+  if (!c.pendingWrite) return;
+  writeOut(c, faults);
+  c.pendingWrite = false;
+  c.cursor = 0;
+  c.forgetScan();
+}
+
+void prepareWrite(Channel& c) {
+  if (c.pendingWrite) return;
+  c.bufferStart = c.position();
+  c.filled = 0;
+  c.cursor = 0;
+  c.pendingWrite = true;
+}
+
+// Reads ahead from the position; false at the end of the file.
+bool refill(Channel& c) {
+  c.bufferStart += static_cast<int64_t>(c.cursor);
+  c.cursor = 0;
+  c.filled = 0;
+  c.forgetScan();
+  for (;;) {
+    ssize_t r = ::pread(c.fd, c.buffer.data(), c.buffer.size(), c.bufferStart);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) throw c.error(errno, FileAction::Reading);
+    c.filled = static_cast<std::size_t>(r);
+    return r > 0;
+  }
+}
+
+// Offset of the first CR, LF, NUL or Ctrl-Z at or after the cursor, filled when none.
+std::size_t nextLineSpecial(Channel& c) {
+  std::size_t best = c.filled;
+  const auto cursor = static_cast<std::ptrdiff_t>(c.cursor);
+  for (int k = 0; k < 4; ++k) {
+    std::ptrdiff_t& next = c.nextSpecial[k];
+    if (next < cursor) {
+      const void* hit =
+          std::memchr(c.buffer.data() + c.cursor, kLineSpecials[k], c.filled - c.cursor);
+      next = hit ? static_cast<const char*>(hit) - c.buffer.data()
+                 : static_cast<std::ptrdiff_t>(c.filled);
+    }
+    best = std::min(best, static_cast<std::size_t>(next));
+  }
+  return best;
+}
+
+void checkLineLength(const std::string& line) {
+  if (line.size() > kMaxTextLength) throw TavrinError(kIllegalFunctionCall);
+}
+
+int openFlags(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::Input:
+      return O_RDONLY;
+    case OpenMode::Output:
+    case OpenMode::Append:
+      return O_WRONLY | O_CREAT;
+    case OpenMode::Binary:
+    case OpenMode::BinaryEmptied:
+      return O_RDWR | O_CREAT;
+  }
+  return O_RDONLY;
+}
+
+bool validName(const std::string& name) {
+  return !name.empty() && name.find('\0') == std::string::npos;
+}
+
+}  // namespace
+
+TextFiles::TextFiles(WriteFaults* faults) : faults_(faults) {}
+
+TextFiles::~TextFiles() {
+  try {
+    closeAll();
+  } catch (const TavrinError&) {
+    // A failure while closing at the very end has nobody left to report to.
+  }
+}
+
+TextFiles::Channel& TextFiles::channel(int number) {
+  return const_cast<Channel&>(static_cast<const TextFiles*>(this)->channel(number));
+}
+
+const TextFiles::Channel& TextFiles::channel(int number) const {
+  if (number != 1 && number != 2) throw TavrinError(kBadFileNumber);
+  const auto& c = channels_[number - 1];
+  if (!c) throw TavrinError(kBadFileNumber);
+  return *c;
+}
+
+void TextFiles::openFile(const std::string& name, OpenMode mode, int channel,
+                         std::size_t bufferSize) {
+  if (channel != 1 && channel != 2) throw TavrinError(kBadFileNumber);
+  const std::string note = fileNote(FileAction::Opening, name);
+  if (channels_[channel - 1]) throw TavrinError(kFileAlreadyOpen, note);
+  if (!validName(name)) throw TavrinError(kBadFileName, note);
+
+  auto c = std::make_unique<Channel>();
+  c->name = name;
+  c->hostPath = resolveName(name);
+  c->mode = mode;
+
+  int fd;
+  do {
+    fd = ::open(c->hostPath.c_str(), openFlags(mode) | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) throw c->error(errno, FileAction::Opening);
+  c->fd = fd;
+  // From here on the descriptor is closed on every failure.
+  auto fail = [&](TavrinError error) {
+    ::close(fd);
+    return error;
+  };
+
+  struct stat st;
+  if (::fstat(fd, &st) != 0) throw fail(c->error(errno, FileAction::Opening));
+  if (S_ISDIR(st.st_mode)) throw fail(c->error(EISDIR, FileAction::Opening));
+  c->device = st.st_dev;
+  c->inode = st.st_ino;
+
+  // A writing channel must never reach the file the other channel has open, under
+  // whatever name; checked before anything is emptied.
+  const auto& other = channels_[2 - channel];
+  if (isWriting(mode) && other && other->device == c->device && other->inode == c->inode) {
+    throw fail(TavrinError(kFileAlreadyOpen, note));
+  }
+
+  if ((mode == OpenMode::Output || mode == OpenMode::BinaryEmptied) && S_ISREG(st.st_mode) &&
+      st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
+    throw fail(c->error(errno, FileAction::Opening));
+  }
+  if (mode == OpenMode::Append && S_ISREG(st.st_mode)) c->bufferStart = st.st_size;
+
+  c->writeCapacity = std::max<std::size_t>(bufferSize, 1);
+  std::size_t size = c->writeCapacity;
+  if (!isWriting(mode) || isBinary(mode)) size = std::max(size, kMinReadAhead);
+  c->buffer.resize(size);
+  channels_[channel - 1] = std::move(c);
+}
+
+bool TextFiles::isOpen(int channel) const {
+  return (channel == 1 || channel == 2) && channels_[channel - 1] != nullptr;
+}
+
+const std::string& TextFiles::fileName(int channel) const { return this->channel(channel).name; }
+
+std::string TextFiles::readLine(int number) {
+  Channel& c = channel(number);
+  if (c.mode == OpenMode::Output || c.mode == OpenMode::Append) throw TavrinError(kBadFileMode);
+  prepareRead(c, faults_);
+  if (c.ctrlZMet || (c.cursor == c.filled && !refill(c)) || c.buffer[c.cursor] == kCtrlZ) {
+    throw TavrinError(kInputPastEnd, fileNote(FileAction::Reading, c.name));
+  }
+
+  std::string line;
+  // The last byte taken was a LF kept in the line: a CR right after it is kept too.
+  bool afterLf = false;
+  for (;;) {
+    if (c.cursor == c.filled && !refill(c)) break;  // a last line without a line end
+    std::size_t special = nextLineSpecial(c);
+    if (special > c.cursor) {
+      line.append(c.buffer.data() + c.cursor, special - c.cursor);
+      checkLineLength(line);
+      c.cursor = special;
+      afterLf = false;
+      continue;
+    }
+    char b = c.buffer[c.cursor];
+    if (b == kCtrlZ) {
+      c.ctrlZMet = true;  // the Ctrl-Z and what follows are never read
+      break;
+    }
+    ++c.cursor;
+    if (b == kNul) {
+      afterLf = false;
+    } else if (b == kLf) {
+      line += kLf;
+      checkLineLength(line);
+      afterLf = true;
+    } else if (afterLf) {
+      line += kCr;
+      checkLineLength(line);
+      afterLf = false;
+    } else {
+      // A line-ending CR takes the LF right after it along; any other byte stays.
+      if (c.cursor == c.filled) refill(c);
+      if (c.cursor < c.filled && c.buffer[c.cursor] == kLf) ++c.cursor;
+      break;
+    }
+  }
+  return line;
+}
+
+bool TextFiles::atEnd(int number) {
+  Channel& c = channel(number);
+  if (c.mode == OpenMode::Output || c.mode == OpenMode::Append) throw TavrinError(kBadFileMode);
+  prepareRead(c, faults_);
+  if (c.cursor == c.filled && !refill(c)) return true;
+  if (c.mode != OpenMode::Input) return false;
+  return c.ctrlZMet || c.buffer[c.cursor] == kCtrlZ;
+}
+
+void TextFiles::write(int number, std::string_view text) { writeBytes(number, text); }
+
+void TextFiles::writeLine(int number, std::string_view text) {
+  writeBytes(number, text);
+  writeBytes(number, "\r\n");
+}
+
+int64_t TextFiles::position(int number) { return channel(number).position() + 1; }
+
+void TextFiles::setPosition(int number, int64_t position) {
+  Channel& c = channel(number);
+  if (position < 1) {
+    FileAction action = isWriting(c.mode) ? FileAction::Writing : FileAction::Reading;
+    throw TavrinError(kBadRecordNumber, fileNote(action, c.name));
+  }
+  c.ctrlZMet = false;
+  int64_t offset = position - 1;
+  if (!c.pendingWrite && offset >= c.bufferStart &&
+      offset <= c.bufferStart + static_cast<int64_t>(c.filled)) {
+    // Still within what was read ahead: read on from there.
+    c.cursor = static_cast<std::size_t>(offset - c.bufferStart);
+    c.forgetScan();
+    return;
+  }
+  writeOut(c, faults_);
+  c.pendingWrite = false;
+  c.bufferStart = offset;
+  c.filled = 0;
+  c.cursor = 0;
+  c.forgetScan();
+}
+
+std::string TextFiles::readUpTo(int number, std::size_t n) {
+  Channel& c = channel(number);
+  if (!isBinary(c.mode)) throw TavrinError(kBadFileMode);
+  prepareRead(c, faults_);
+  std::string out;
+  while (out.size() < n) {
+    if (c.cursor == c.filled && !refill(c)) break;
+    std::size_t take = std::min(n - out.size(), c.filled - c.cursor);
+    out.append(c.buffer.data() + c.cursor, take);
+    c.cursor += take;
+  }
+  return out;
+}
+
+std::string TextFiles::readBytes(int number, std::size_t n) {
+  std::string out = readUpTo(number, n);
+  if (out.size() < n) {
+    // Past the end: the position moves on by n all the same, and the file is ended.
+    Channel& c = channel(number);
+    c.bufferStart += static_cast<int64_t>(c.cursor + (n - out.size()));
+    c.cursor = 0;
+    c.filled = 0;
+    c.forgetScan();
+    out.resize(n, '\0');
+  }
+  return out;
+}
+
+void TextFiles::writeBytes(int number, std::string_view bytes) {
+  Channel& c = channel(number);
+  if (!isWriting(c.mode)) throw TavrinError(kBadFileMode);
+  prepareWrite(c);
+  const std::size_t capacity = c.writeCapacity;
+  while (!bytes.empty()) {
+    if (c.filled == capacity) writeOut(c, faults_);
+    if (c.filled == 0 && bytes.size() >= capacity) {
+      int64_t at = c.bufferStart;
+      c.bufferStart += static_cast<int64_t>(bytes.size());
+      writeAt(c, bytes.data(), bytes.size(), at, faults_);
+      return;
+    }
+    std::size_t take = std::min(capacity - c.filled, bytes.size());
+    std::memcpy(c.buffer.data() + c.filled, bytes.data(), take);
+    c.filled += take;
+    bytes.remove_prefix(take);
+  }
+}
+
+int64_t TextFiles::fileLength(int number) {
+  Channel& c = channel(number);
+  writeOut(c, faults_);
+  struct stat st;
+  if (::fstat(c.fd, &st) != 0) throw c.error(errno, FileAction::Reading);
+  return st.st_size;
+}
+
+void TextFiles::closeFile(int number) {
+  if (!isOpen(number)) return;
+  std::unique_ptr<Channel> c = std::move(channels_[number - 1]);
+  FileAction action = isWriting(c->mode) ? FileAction::Writing : FileAction::Reading;
+  try {
+    writeOut(*c, faults_);
+  } catch (const TavrinError&) {
+    ::close(c->fd);
+    throw;
+  }
+  if (::close(c->fd) != 0 && errno != EINTR) throw c->error(errno, action);
+}
+
+void TextFiles::closeAll() {
+  // Both channels are closed even when the first fails; the first failure is reported.
+  try {
+    closeFile(1);
+  } catch (const TavrinError&) {
+    try {
+      closeFile(2);
+    } catch (const TavrinError&) {
+    }
+    throw;
+  }
+  closeFile(2);
+}
+
+void TextFiles::deleteFile(const std::string& name) {
+  const std::string note = fileNote(FileAction::Deleting, name);
+  if (!validName(name)) throw TavrinError(kBadFileName, note);
+  std::string hostPath = resolveName(name);
+  struct stat st;
+  if (::lstat(hostPath.c_str(), &st) != 0) {
+    throw fileError(errno, FileAction::Deleting, name, hostPath);
+  }
+  if (S_ISDIR(st.st_mode)) throw TavrinError(kPathFileAccessError, note);
+  for (const auto& c : channels_) {
+    if (c && c->device == st.st_dev && c->inode == st.st_ino) {
+      throw TavrinError(kFileAlreadyOpen, note);
+    }
+  }
+  if (::unlink(hostPath.c_str()) != 0) throw fileError(errno, FileAction::Deleting, name, hostPath);
+}
+
+bool TextFiles::sameFileAsOpen(const std::string& name, int channel) const {
+  if (!isOpen(channel) || !validName(name)) return false;
+  struct stat st;
+  if (::stat(resolveName(name).c_str(), &st) != 0) return false;
+  const Channel& c = *channels_[channel - 1];
+  return c.device == st.st_dev && c.inode == st.st_ino;
+}
+
+}  // namespace tavrin
