@@ -51,6 +51,9 @@ TEST(PtyRunner, ShowsGlyphsColoursCursorAndKeys) {
   EXPECT_EQ(s.cell(3, 5).fg, 12);
   EXPECT_EQ(s.cell(4, 1).bg, -1);
   EXPECT_EQ(s.rowText(1), "\u2554A");
+  ASSERT_FALSE(s.cursorChanges().empty());
+  EXPECT_FALSE(s.cursorChanges().back().visible);
+  EXPECT_NE(s.cursorChanges().back().screen.find("R"), std::string::npos);
   EXPECT_EQ(s.cursorRow(), 3);
   EXPECT_EQ(s.cursorColumn(), 6);
   s.type("typed\r");

@@ -85,7 +85,10 @@ PtySession::PtySession(const std::string& program, const PtyOptions& options)
   term_->screen = vterm_obtain_screen(term_->vt);
   term_->callbacks.settermprop = [](VTermProp prop, VTermValue* val, void* user) -> int {
     auto* self = static_cast<PtySession*>(user);
-    if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible_ = val->boolean != 0;
+    if (prop == VTERM_PROP_CURSORVISIBLE) {
+      self->cursorVisible_ = val->boolean != 0;
+      self->cursorChanges_.push_back({self->cursorVisible_, self->screenText()});
+    }
     if (prop == VTERM_PROP_CURSORSHAPE) self->cursorShape_ = val->number;
     return 1;
   };

@@ -41,6 +41,12 @@ int ansiFromPc(int pc);
 // The PC colour that terminal colour index ansi shows.
 int pcFromAnsi(int ansi);
 
+// A change of the cursor's visibility, with the screen as it stood when it came.
+struct CursorChange {
+  bool visible;
+  std::string screen;  // screenText() at that moment
+};
+
 class PtySession {
  public:
   PtySession(const std::string& program, const PtyOptions& options);
@@ -71,6 +77,8 @@ class PtySession {
   int cursorRow() const;     // 1-based
   int cursorColumn() const;  // 1-based
   bool cursorVisible() const { return cursorVisible_; }
+  // Every change of visibility, in order.
+  const std::vector<CursorChange>& cursorChanges() const { return cursorChanges_; }
   // Shape as set by the program: 1 block, 2 underline, 3 bar; 0 when never set.
   int cursorShape() const { return cursorShape_; }
 
@@ -97,6 +105,7 @@ class PtySession {
   int exitStatus_ = -1;
   bool cursorVisible_ = true;
   int cursorShape_ = 0;
+  std::vector<CursorChange> cursorChanges_;
   termios initialMode_{};
   std::string raw_;
 };
