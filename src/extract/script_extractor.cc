@@ -1,0 +1,150 @@
+#include "extract/script_extractor.h"
+
+#include <exception>
+#include <string_view>
+
+#include "common/tavrin_error.h"
+#include "extract/script_lines.h"
+#include "textio/error_report.h"
+
+namespace tavrin {
+
+namespace {
+
+constexpr int kTextColor = 7;
+constexpr int kBarLength = 50;
+constexpr char kEmptyBarChar = '\xB2';  // code-page-437 178
+constexpr char kFullBarChar = '\xB1';   // code-page-437 177
+// Decoded bytes go to the rebuilt file in chunks of this size.
+constexpr std::size_t kOutputChunk = 4096;
+
+// Collects the data lines up to the first trailer line and returns that line. Page-break
+// lines switch skipping on and off; while skipping, every other line is ignored.
+std::string collectDataLines(ScriptExtractor& x, TextFiles& files) {
+  while (!files.atEnd(1)) {
+    std::string line = files.readLine(1);
+    switch (scriptLineKind(line)) {
+      case ScriptLineKind::Data:
+        if (!x.skipping) appendDataLine(x.symbols, line);
+        break;
+      case ScriptLineKind::PageBreak:
+        x.skipping = !x.skipping;
+        break;
+      case ScriptLineKind::Other:
+        if (!x.skipping && isTrailerStart(line)) return line;
+        break;
+    }
+  }
+  throw TavrinError(kNotAScript, "while looking for the trailer of " + files.fileName(1));
+}
+
+// The checksum line is the third line after the first trailer line that is neither a
+// page-break line nor read while skipping, so a page break may fall in between. Reading
+// past the end fails as any line read does.
+std::string findChecksumLine(ScriptExtractor& x, TextFiles& files) {
+  int counted = 0;
+  for (;;) {
+    std::string line = files.readLine(1);
+    if (scriptLineKind(line) == ScriptLineKind::PageBreak) {
+      x.skipping = !x.skipping;
+    } else if (!x.skipping && ++counted == 3) {
+      return line;
+    }
+  }
+}
+
+// Decodes every byte into channel 2, redrawing the bar on the current row each time a
+// byte starts on a fresh symbol. Bytes decoded before a failure are written all the same.
+void decodeBytes(ScriptExtractor& x, Console& console, TextFiles& files) {
+  float factor = barFactor(x.byteCount);
+  x.decoder = SymbolDecoder{};
+  x.decoder.symbols = x.symbols;
+  std::string pending;
+  auto writePending = [&] {
+    std::string chunk;
+    chunk.swap(pending);
+    if (!chunk.empty()) files.writeBytes(2, chunk);
+  };
+  try {
+    for (int a = 1; a <= x.byteCount; ++a) {
+      bool freshSymbol = false;
+      pending += static_cast<char>(decodeByte(x.decoder, freshSymbol));
+      if (freshSymbol) {
+        console.locate(std::nullopt, 1);
+        console.write(std::string(barWidth(static_cast<int16_t>(a), factor), kFullBarChar));
+      }
+      if (pending.size() == kOutputChunk) writePending();
+    }
+  } catch (...) {
+    writePending();
+    throw;
+  }
+  writePending();
+}
+
+// Everything after the "Examining" line; failures propagate to extractScript.
+int runExtraction(ScriptExtractor& x, Console& console, TextFiles& files,
+                  const RunSettings& settings) {
+  files.closeAll();
+  files.openFile(settings.inputName, OpenMode::Input, 1, kScriptReadBuffer);
+  files.setPosition(1, settings.markerPosition);
+  files.readLine(1);  // the rest of the first header line
+  x.outputName = outputNameFromHeader(files.readLine(1));
+  if (files.sameFileAsOpen(x.outputName, 1)) {
+    throw TavrinError(kFileAlreadyOpen, "while opening " + x.outputName);
+  }
+  files.openFile(x.outputName, OpenMode::BinaryEmptied, 2);
+  console.writeLine("Loading " + settings.inputName + "...");
+  files.readLine(1);  // the third header line
+
+  std::string trailer = collectDataLines(x, files);
+  x.byteCount = statedByteCount(trailer);
+  x.symbolCount = statedSymbolCount(trailer);
+  if (x.symbolCount != static_cast<double>(x.symbols.size())) {
+    throw TavrinError(kNotAScript, "while counting the symbols of " + settings.inputName);
+  }
+  x.storedChecksum = statedChecksum(findChecksumLine(x, files));
+  files.closeFile(1);
+
+  console.writeLine("Decoding " + settings.inputName + "...");
+  console.write(std::string(kBarLength, kEmptyBarChar));
+  console.setCursorVisible(false);
+  decodeBytes(x, console, files);
+  console.writeLine();
+  console.writeLine();
+
+  bool intact = files.fileLength(2) == x.byteCount && x.storedChecksum == x.decoder.checksum;
+  // Closed before the verdict, so that a file that cannot be written out whole is never
+  // reported as extracted.
+  files.closeAll();
+  if (!intact) {
+    console.writeLine(kBadChecksum);
+    return kErrorExitStatus;
+  }
+  console.writeLine(x.outputName + kExtractedSuffix);
+  return 0;
+}
+
+}  // namespace
+
+int extractScript(Console& console, TextFiles& files, const RunSettings& settings) {
+  console.setColor(kTextColor);
+  console.writeLine();
+  console.writeLine("Examining " + settings.inputName + "...");
+  ScriptExtractor x;
+  try {
+    return runExtraction(x, console, files, settings);
+  } catch (const std::exception&) {
+    // Every failure of this mode, TavrinError or not, ends it in these words; the
+    // error report is never shown here.
+    console.writeLine(kErrorReadingScript);
+  }
+  try {
+    files.closeAll();
+  } catch (const std::exception&) {
+    // The failure has been reported already; what could be written stays.
+  }
+  return kErrorExitStatus;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,40 @@
+// The mode that rebuilds the file a binary script carries, without running the script:
+// it reads the captured pages from the script marker on, collects the data lines while
+// skipping whatever lies between pages, checks the symbol count, decodes the bytes with a
+// progress bar and reports whether the length and the checksum came out right.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/run_settings.h"
+#include "console/console.h"
+#include "extract/symbol_decoder.h"
+#include "textio/text_files.h"
+
+namespace tavrin {
+
+inline constexpr std::size_t kScriptReadBuffer = 4096;
+
+inline constexpr const char* kExtractedSuffix = " successfully extracted.";
+inline constexpr const char* kBadChecksum = "Bad checksum or incomplete script!";
+inline constexpr const char* kErrorReadingScript = "Error reading script.";
+
+// The working state of one extraction.
+struct ScriptExtractor {
+  std::string outputName;      // the rebuilt file, in the current directory
+  bool skipping = false;       // between the two lines of a page break
+  std::string symbols;         // every data line's content, expanded and joined
+  int16_t byteCount = 0;       // stated by the first trailer line
+  double symbolCount = 0;      // stated by the first trailer line
+  int16_t storedChecksum = 0;  // stated by the checksum line
+  SymbolDecoder decoder;
+};
+
+// Runs the whole mode on settings.inputName from settings.markerPosition and returns the
+// exit status: 0 when the file was rebuilt with the right length and checksum, 1 after
+// "Bad checksum or incomplete script!" or "Error reading script.". Every failure of the
+// mode is caught and shown as "Error reading script."; all files are closed on return.
+int extractScript(Console& console, TextFiles& files, const RunSettings& settings);
+
+}  // namespace tavrin

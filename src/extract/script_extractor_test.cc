@@ -1,0 +1,254 @@
+#include "extract/script_extractor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "extract/extract_test_support.h"
+
+namespace tavrin::testing {
+namespace {
+
+const std::string kFullBar(50, '\xB1');
+
+std::string bytesOf(std::initializer_list<int> values) {
+  std::string out;
+  for (int v : values) out += static_cast<char>(v);
+  return out;
+}
+
+TEST(ScriptExtractorTest, WorkedExampleRebuildsTheFourBytes) {
+  // Once into a fresh directory, once over an older, longer file of the same name, which
+  // must not keep its tail.
+  for (bool staleFile : {false, true}) {
+    SCOPED_TRACE(staleFile ? "over an older file" : "fresh");
+    TempDir dir;
+    if (staleFile) writeFile("DATA.BIN", "0123456789");
+    Extraction run = runExtract("DATA1.BAS", joinLines(data1Lines()));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.rows,
+              (std::vector<std::string>{"", "Examining DATA1.BAS...", "Loading DATA1.BAS...",
+                                        "Decoding DATA1.BAS...", kFullBar, "",
+                                        "DATA.BIN successfully extracted."}));
+    EXPECT_EQ(readFile("DATA.BIN"), bytesOf({0, 0, 0, 255}));
+  }
+}
+
+TEST(ScriptExtractorTest, WrongChecksumWritesEveryByteAndFails) {
+  TempDir dir;
+  Extraction run =
+      runExtract("DATA1.BAS", joinLines(onePage("DATA.BIN", {"G\"*$d\""}, "4", "6", "4")));
+  EXPECT_EQ(run.status, 1);
+  ASSERT_FALSE(run.rows.empty());
+  EXPECT_EQ(run.rows.back(), "Bad checksum or incomplete script!");
+  EXPECT_EQ(run.rows[run.rows.size() - 3], kFullBar);
+  EXPECT_EQ(readFile("DATA.BIN"), bytesOf({0, 0, 0, 255}));
+}
+
+// The 60-byte script (60 bytes 255: 80 symbols "$", checksum 255) as posted in pages.
+const std::string kD1 = "G\"" + std::string(63, '$');
+const std::string kD2 = "G\"" + std::string(17, '$') + "\"";
+const std::string kT1 = t1("60", "80");
+const std::string kT4 = t4("255");
+
+std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> out;
+  for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+// Page length 5, no reserved lines: T1 ends page 1, T2 to T4 stand on page 2.
+const std::vector<std::string> kThreePage1 = {kH1, h2("DATA.BIN"),          kH3, kD1, kD2,
+                                              kT1, "'>> Continued on pg. 2"};
+const std::vector<std::string> kThreePage2 = {"'>> Start: pg. 2",      kT2, kT3, kT4, kT5,
+                                              "'>> Continued on pg. 3"};
+const std::vector<std::string> kThreePage3 = {"'>> Start: pg. 3", kT6, kT7, kT8};
+
+// Page length 4, five reserved lines: the data lines on pages 1 and 2, a break between
+// T2 and T3.
+const std::vector<std::string> kFourPage1 = {kH1, h2("DATA.BIN"), kH3, kD1,
+                                             "'>> Continued on pg. 2"};
+const std::vector<std::string> kFourPage2 = {"'>> Start: pg. 2", kD2, kT1, kT2,
+                                             "'>> Continued on pg. 3"};
+const std::vector<std::string> kFourPage3 = {"'>> Start: pg. 3", kT3, kT4, kT5,
+                                             "'>> Continued on pg. 4"};
+const std::vector<std::string> kFourPage4 = {"'>> Start: pg. 4", kT6, kT7, kT8};
+
+const std::vector<std::string> kMailHead = {"From: alice@example.org", "Subject: DATA.BIN, part 1",
+                                            ""};
+const std::vector<std::string> kMailBetween = {"-- ",
+                                               "Alice",
+                                               "",
+                                               "From: alice@example.org",
+                                               "Subject: Good news, next part",
+                                               "G\"$$$$ lines of mail that look like data",
+                                               "N=1 Bad line that looks like a trailer",
+                                               ""};
+
+TEST(ScriptExtractorTest, CapturedMessages) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    int status;
+    const char* lastRow;
+    std::string output;
+  };
+  const std::string allOnes(60, '\xFF');
+  const std::vector<Case> cases = {
+      {"three pages joined directly", concat({kThreePage1, kThreePage2, kThreePage3}), 0,
+       "DATA.BIN successfully extracted.", allOnes},
+      {"three pages with mail around them",
+       concat({kMailHead,
+               kThreePage1,
+               kMailBetween,
+               kThreePage2,
+               kMailBetween,
+               kThreePage3,
+               {"-- ", "Alice"}}),
+       0, "DATA.BIN successfully extracted.", allOnes},
+      {"data lines on two pages, mail between all four",
+       concat({kMailHead, kFourPage1, kMailBetween, kFourPage2, kMailBetween, kFourPage3,
+               kMailBetween, kFourPage4}),
+       0, "DATA.BIN successfully extracted.", allOnes},
+      // The apostrophe line switches skipping off: "Thanks" counts as the first line after
+      // T1, the start line of page 2 switches skipping on again until its continued line,
+      // and "Alice" is taken as the checksum line, which states 0.
+      {"apostrophe line between pages while the checksum line is sought",
+       concat({kThreePage1,
+               {"From: alice", "'quoted by the mail program", "Thanks, see below"},
+               kThreePage2,
+               {"-- ", "Alice"},
+               kThreePage3}),
+       1, "Bad checksum or incomplete script!", allOnes},
+      // Here "Greetings" becomes a data line, and the rest of the script falls between
+      // page-break lines that are now out of step: no trailer is ever found.
+      {"apostrophe line between pages while data lines are collected",
+       concat({kFourPage1, {"'quoted", "Greetings"}, kFourPage2, kFourPage3, kFourPage4}), 1,
+       "Error reading script.", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Extraction run = runExtract("MAIL.TXT", joinLines(c.lines));
+    EXPECT_EQ(run.status, c.status);
+    ASSERT_FALSE(run.rows.empty());
+    EXPECT_EQ(run.rows.back(), c.lastRow);
+    EXPECT_EQ(readFile("DATA.BIN"), c.output);
+  }
+}
+
+TEST(ScriptExtractorTest, FailuresShowErrorReadingScript) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    // What is left as DATA.BIN; nullopt when the file must not have been created.
+    std::optional<std::string> output;
+    std::function<void()> setup = [] {};
+    // What stands before the message on its row: a failure while decoding leaves the
+    // cursor just after the bar drawn so far.
+    std::string rowStart = "";
+  };
+  auto data1With = [](std::size_t index, std::string line) {
+    std::vector<std::string> lines = data1Lines();
+    lines[index] = std::move(line);
+    return lines;
+  };
+  auto data1Without = [](std::size_t from) {
+    std::vector<std::string> lines = data1Lines();
+    lines.resize(from);
+    return lines;
+  };
+  std::vector<std::string> tooManySymbols(521, "G\"" + std::string(63, '$'));
+  const std::vector<Case> cases = {
+      {"no ,1, in the header", data1With(1, "FOR A=0 TO 6:OPEN \"B\",2,\"DATA.BIN"), std::nullopt},
+      {"no trailer before the end", data1Without(4), ""},
+      {"no $)<> in the trailer", data1With(4, "N=4:K=255:IF LEN(C$)=6 THEN ?\"Bad script!\":END"),
+       ""},
+      {"symbol count differs", data1With(4, t1("4", "7")), ""},
+      {"byte count 0", data1With(4, t1("0", "6")), ""},
+      {"byte count past 16 bits", data1With(4, t1("40000", "6")), ""},
+      {"blanks after the closing quote", data1With(3, "G\"*$d\"  "), ""},
+      {"input ends while the checksum line is sought", data1Without(6), ""},
+      {"symbol string past the text limit",
+       onePage("DATA.BIN", tooManySymbols, "24570", "32823", "0"), ""},
+      // No symbols at all, yet 30000 bytes stated: symbols past the end read as 0 until
+      // the 32768th fetch, in byte 24576, passes the 16-bit count.
+      // The bar was last drawn at byte 24574: 24574 * (50 / 30000) is 40.96, so 41 wide.
+      {"symbol fetch count past 16 bits", onePage("DATA.BIN", {}, "30000", "0", "0"),
+       std::string(24575, '\0'), [] {}, std::string(41, '\xB1')},
+      {"output name is a directory", data1Lines(), std::nullopt,
+       [] { std::filesystem::create_directory("DATA.BIN"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    c.setup();
+    Extraction run = runExtract("DATA1.BAS", joinLines(c.lines));
+    EXPECT_EQ(run.status, 1);
+    ASSERT_FALSE(run.rows.empty());
+    EXPECT_EQ(run.rows.back(), c.rowStart + "Error reading script.");
+    if (!c.output) {
+      EXPECT_FALSE(std::filesystem::is_regular_file("DATA.BIN"));
+    } else {
+      EXPECT_EQ(readFile("DATA.BIN"), *c.output);
+    }
+  }
+}
+
+TEST(ScriptExtractorTest, OutputNameNeverLeavesTheCurrentDirectory) {
+  struct Case {
+    std::string nameInHeader;
+    const char* madeHere;  // nullptr: the extraction fails before anything is written
+  };
+  const std::vector<Case> cases = {
+      {"..\\..\\X.BIN", "X.BIN"},
+      {"../../X.BIN", "X.BIN"},
+      {"/tmp/X.BIN", "X.BIN"},
+      {"C:X.BIN", "X.BIN"},
+      {"A:\\DATA.BIN", "DATA.BIN"},
+      {".", nullptr},
+      {"..", nullptr},
+      {"", nullptr},
+      {"SUB\\", nullptr},
+      {"DATA1.BAS", nullptr},
+      {"data1.bas", nullptr},
+      {"..\\B\\DATA1.BAS", nullptr},
+  };
+  const bool tmpHadIt = fileExists("/tmp/X.BIN");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nameInHeader);
+    TempDir dir;
+    std::filesystem::create_directories("A/B");
+    std::filesystem::current_path("A/B");
+    const std::string script = joinLines(onePage(c.nameInHeader, {"G\"*$d\""}, "4", "6", "3"));
+    Extraction run = runExtract("DATA1.BAS", script);
+
+    std::vector<std::string> expected = {"A/B/DATA1.BAS"};
+    if (c.madeHere) expected.push_back(std::string("A/B/") + c.madeHere);
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+      if (entry.is_regular_file()) {
+        found.push_back(std::filesystem::relative(entry.path(), dir.path()).string());
+      }
+    }
+    std::sort(found.begin(), found.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(readFile("DATA1.BAS"), script);
+    if (c.madeHere) {
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.rows.back(), std::string(c.madeHere) + " successfully extracted.");
+      EXPECT_EQ(readFile(c.madeHere), bytesOf({0, 0, 0, 255}));
+    } else {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.rows.back(), "Error reading script.");
+    }
+  }
+  EXPECT_EQ(fileExists("/tmp/X.BIN"), tmpHadIt);
+}
+
+}  // namespace
+}  // namespace tavrin::testing

@@ -1,0 +1,82 @@
+#include "extract/script_lines.h"
+
+#include "common/shared_tables.h"
+#include "common/tavrin_error.h"
+#include "common/text.h"
+#include "textio/numeric_reading.h"
+
+namespace tavrin {
+
+namespace {
+
+constexpr std::string_view kNameMark = ",1,";
+constexpr std::string_view kSymbolCountMark = "$)<>";
+constexpr std::string_view kTrailerWord = "Bad";
+
+}  // namespace
+
+ScriptLineKind scriptLineKind(std::string_view line) {
+  if (line.empty()) return ScriptLineKind::Other;
+  if (line.front() == 'G') return ScriptLineKind::Data;
+  if (line.front() == '\'') return ScriptLineKind::PageBreak;
+  return ScriptLineKind::Other;
+}
+
+std::string outputNameFromHeader(std::string_view header) {
+  std::size_t mark = findText(header, kNameMark);
+  if (mark == 0) throw TavrinError(kNotAScript, "while looking for the file name");
+  // The name starts after ",1," and the quote that opens it, and runs to the line end.
+  std::string_view name = takeChars(header, mark + kNameMark.size() + 1);
+  std::size_t cut = name.find_last_of("\\:/");
+  if (cut != std::string_view::npos) name.remove_prefix(cut + 1);
+  if (name.empty() || name == "." || name == "..") {
+    throw TavrinError(kBadFileName, "while taking the file name");
+  }
+  return std::string(name);
+}
+
+void appendDataLine(std::string& symbols, std::string_view line) {
+  std::string_view content = takeChars(line, 3);
+  if (!content.empty() && content.back() == kQuote) content.remove_suffix(1);
+
+  std::size_t expanded = 0;
+  for (char c : content) {
+    std::size_t code = kZeroRunCodes.find(c);
+    expanded += code == std::string_view::npos ? 1 : code + 2;
+  }
+  checkTextLength(expanded);
+
+  std::string piece;
+  piece.reserve(expanded);
+  for (char c : content) {
+    std::size_t code = kZeroRunCodes.find(c);
+    if (code == std::string_view::npos) {
+      piece += c;
+    } else {
+      piece.append(code + 2, 'a');
+    }
+  }
+  std::string_view trimmed = rightTrim(piece);
+  checkTextLength(symbols.size() + trimmed.size());
+  symbols += trimmed;
+}
+
+bool isTrailerStart(std::string_view line) {
+  return line.size() >= 2 && line[1] == '=' && findText(line, kTrailerWord) != 0;
+}
+
+int16_t statedByteCount(std::string_view trailer) {
+  return toInteger(numericReading(takeChars(trailer, 3)));
+}
+
+double statedSymbolCount(std::string_view trailer) {
+  std::size_t mark = findText(trailer, kSymbolCountMark);
+  if (mark == 0) throw TavrinError(kNotAScript, "while looking for the symbol count");
+  return numericReading(takeChars(trailer, mark + kSymbolCountMark.size()));
+}
+
+int16_t statedChecksum(std::string_view checksumLine) {
+  return toInteger(numericReading(takeChars(checksumLine, 8)));
+}
+
+}  // namespace tavrin
