@@ -68,14 +68,15 @@ struct Extraction {
 
 // Writes bytes as the file inputName and extracts it, reading from the first script line
 // (or from byte 1 when there is none).
-inline Extraction runExtract(const std::string& inputName, std::string_view bytes) {
+inline Extraction runExtract(const std::string& inputName, std::string_view bytes,
+                             ScreenSink* sink = nullptr) {
   writeFile(inputName, bytes);
   RunSettings settings;
   settings.inputName = inputName;
   std::size_t marker = bytes.find("CLS:?STRING$(50,178)");
   settings.markerPosition = marker == std::string_view::npos ? 1 : marker + 1;
   ScriptedKeys keys;
-  Console console(25, nullptr, &keys);
+  Console console(25, sink, &keys);
   Extraction result;
   {
     TextFiles files;

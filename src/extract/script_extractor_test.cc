@@ -48,6 +48,42 @@ TEST(ScriptExtractorTest, WrongChecksumWritesEveryByteAndFails) {
   EXPECT_EQ(readFile("DATA.BIN"), bytesOf({0, 0, 0, 255}));
 }
 
+// Keeps the width of the bar on row 5 each time the screen changes, a new entry only
+// when the width differs from the last one.
+class BarRecorder : public ScreenSink {
+ public:
+  void changed(const ScreenModel& model) override {
+    int width = 0;
+    while (width < kScreenColumns && model.at(5, width + 1).ch == 177) ++width;
+    if (model.at(5, 1).ch != ' ' && (widths.empty() || widths.back() != width)) {
+      widths.push_back(width);
+    }
+  }
+  void cleared(const ScreenModel&) override {}
+  void beforeScroll(const ScreenModel&) override {}
+  void flush(const ScreenModel&) override {}
+  void finish(const ScreenModel&) override {}
+  std::vector<int> widths;
+};
+
+TEST(ScriptExtractorTest, BarForAHundredBytesRoundsHalvesToEven) {
+  TempDir dir;
+  // 100 zero bytes: 134 zero symbols, written as fourteen runs of nine and one of eight.
+  const std::string data = "G\"" + std::string(14, '/') + ".\"";
+  BarRecorder bar;
+  Extraction run =
+      runExtract("ZERO1.BAS", joinLines(onePage("ZERO.BIN", {data}, "100", "134", "0")), &bar);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(readFile("ZERO.BIN"), std::string(100, '\0'));
+  // Redrawn at A = 1, 4, 7, ...: 0.5 -> 0, 2, 3.5 -> 4, 5, 6.5 -> 6, 8, 9.5 -> 10, 11,
+  // 12.5 -> 12, ... 48.5 -> 48, 50.
+  ASSERT_GE(bar.widths.size(), 11u);
+  EXPECT_EQ(std::vector<int>(bar.widths.begin(), bar.widths.begin() + 9),
+            (std::vector<int>{0, 2, 4, 5, 6, 8, 10, 11, 12}));
+  EXPECT_EQ(std::vector<int>(bar.widths.end() - 2, bar.widths.end()), (std::vector<int>{48, 50}));
+  EXPECT_EQ(bar.widths.size(), 34u);
+}
+
 // The 60-byte script (60 bytes 255: 80 symbols "$", checksum 255) as posted in pages.
 const std::string kD1 = "G\"" + std::string(63, '$');
 const std::string kD2 = "G\"" + std::string(17, '$') + "\"";

@@ -2,6 +2,7 @@
 
 #include "common/shared_tables.h"
 #include "common/tavrin_error.h"
+#include "encode/symbol_encoder.h"
 #include "textio/numeric_reading.h"
 
 namespace tavrin {
@@ -15,10 +16,8 @@ void fetchSymbol(SymbolDecoder& decoder) {
                        ? 0
                        : static_cast<int16_t>(
                              symbolValue(static_cast<unsigned char>(decoder.symbols[index - 1])));
-  // (C + T) * 2 lies in -2 to 636, and C \ 256 + (C AND 255) brings it back to 0 to 255;
-  // -2 \ 256 rounds towards zero and -2 AND 255 is 254.
-  int c = (decoder.checksum + decoder.symbol) * 2;
-  decoder.checksum = static_cast<int16_t>(c / 256 + (c & 255));
+  // With T = -1 the sum can be -2, which the checksum turns into 254.
+  decoder.checksum = static_cast<int16_t>(nextChecksum(decoder.checksum, decoder.symbol));
 }
 
 uint8_t decodeByte(SymbolDecoder& decoder, bool& freshSymbol) {
