@@ -204,7 +204,8 @@ TEST(ScriptExtractorTest, FailuresShowErrorReadingScript) {
       {"no $)<> in the trailer", data1With(4, "N=4:K=255:IF LEN(C$)=6 THEN ?\"Bad script!\":END"),
        ""},
       {"symbol count differs", data1With(4, t1("4", "7")), ""},
-      {"byte count 0", data1With(4, t1("0", "6")), ""},
+      // The division by the byte count comes after the empty bar is drawn.
+      {"byte count 0", data1With(4, t1("0", "6")), "", [] {}, std::string(50, '\xB2')},
       {"byte count past 16 bits", data1With(4, t1("40000", "6")), ""},
       {"blanks after the closing quote", data1With(3, "G\"*$d\"  "), ""},
       {"input ends while the checksum line is sought", data1Without(6), ""},
