@@ -1,0 +1,192 @@
+#include "split/message_splitter.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/shared_tables.h"
+#include "common/text.h"
+#include "split/line_wrapper.h"
+#include "split/message_format.h"
+#include "textio/number_forms.h"
+
+namespace tavrin {
+namespace {
+
+constexpr int kInputChannel = 1;
+constexpr int kPageChannel = 2;
+
+constexpr std::string_view kNowWriting = "Now writing: ";
+constexpr std::string_view kComplete = "Complete!";
+// Wide enough to wipe the progress mark ("/  41%") after the status text.
+constexpr std::string_view kMarkEraser = "         ";
+
+// The working state of one run.
+struct MessageSplitter {
+  MessageSplitter(Console& c, TextFiles& f, const RunSettings& r)
+      : console(c), files(f), settings(r) {}
+
+  Console& console;
+  TextFiles& files;
+  const RunSettings& settings;
+
+  std::string pagePrefix;
+  int64_t pageNumber = 1;
+  int firstBodyNumber = 1;
+  int lastBodyNumber = 1;
+  int bodyNumber = 1;
+  int64_t inputSize = 0;
+  int statusRow = 0;  // 0 until the first status text is shown
+  int statusColumn = 0;
+
+  std::string line;                 // the input line being taken, reused
+  std::vector<WrappedLine> pieces;  // its body lines, reused
+};
+
+enum class BodyOutcome { Filled, InputEndedAtTop };
+enum class Ending { Continued, Closing };
+
+void writeSnipBanner(MessageSplitter& s) {
+  s.files.writeLine(kPageChannel, kSnipBannerTop);
+  s.files.writeLine(kPageChannel, kSnipBannerBottom);
+}
+
+void openPage(MessageSplitter& s) {
+  const std::string name = pageName(s.pagePrefix, s.pageNumber);
+  if (s.statusRow != 0) {
+    s.console.locate(s.statusRow, s.statusColumn);
+    s.console.writeLine(kMarkEraser);
+  }
+  s.console.write(kNowWriting);
+  s.console.write(name);
+  s.console.write(std::string(kPageFileExtension) + " ");
+  s.statusRow = s.console.cursorRow();
+  s.statusColumn = s.console.cursorColumn();
+
+  s.files.openFile(name + std::string(kPageFileExtension), OpenMode::Output, kPageChannel);
+  if (s.pageNumber == 1) {
+    writeSnipBanner(s);
+    s.files.writeLine(kPageChannel, kCreationLine);
+  }
+  s.files.writeLine(kPageChannel, pageMarkerLine(s.pageNumber));
+  s.files.writeLine(kPageChannel, "");
+}
+
+void reportProgress(MessageSplitter& s) {
+  // 64-bit: 100 times the position leaves the 32-bit range on inputs above 21 MB.
+  const int64_t percent = 100 * s.files.position(kInputChannel) / s.inputSize;
+  const char spinner = kSpinnerChars[static_cast<std::size_t>(percent & 3)];
+  s.console.locate(s.statusRow, s.statusColumn);
+  s.console.write(formatMarkPercent(std::string_view(&spinner, 1), percent));
+}
+
+// Takes the next input line into s.line: at the top of the page empty lines are passed
+// over and the line stays untrimmed; elsewhere it is right-trimmed. False when the input
+// ends at the top of the page before a line that is not empty.
+bool takeLine(MessageSplitter& s) {
+  if (s.bodyNumber == s.firstBodyNumber) {
+    do {
+      s.line = s.files.readLine(kInputChannel);
+    } while (s.line.empty() && !s.files.atEnd(kInputChannel));
+    return !s.line.empty();
+  }
+  s.line = s.files.readLine(kInputChannel);
+  s.line.resize(rightTrim(s.line).size());
+  return true;
+}
+
+BodyOutcome fillBody(MessageSplitter& s) {
+  for (s.bodyNumber = s.firstBodyNumber; s.bodyNumber <= s.lastBodyNumber; ++s.bodyNumber) {
+    if (s.bodyNumber % 4 == 0) reportProgress(s);
+    if (s.files.atEnd(kInputChannel)) continue;
+    if (!takeLine(s)) return BodyOutcome::InputEndedAtTop;
+    s.line = expandTabs(std::move(s.line), s.settings.tabWidth);
+    wrapLine(s.line, s.pieces);
+    // Every piece of a begun line goes on this page, even past lastBodyNumber.
+    for (std::size_t i = 0; i < s.pieces.size(); ++i) {
+      if (i > 0) ++s.bodyNumber;
+      const WrappedLine& piece = s.pieces[i];
+      // An empty line on the page's last regular number would end the body blank.
+      if (piece.empty() && s.bodyNumber == s.lastBodyNumber) continue;
+      s.files.write(kPageChannel, piece.lead);
+      s.files.write(kPageChannel, piece.body);
+      s.files.writeLine(kPageChannel, piece.tail);
+    }
+  }
+  return BodyOutcome::Filled;
+}
+
+void writeClosingEnding(MessageSplitter& s) {
+  s.files.writeLine(kPageChannel, "");
+  writeSnipBanner(s);
+  s.files.writeLine(kPageChannel, "");
+  s.files.closeFile(kPageChannel);
+}
+
+Ending endPage(MessageSplitter& s) {
+  if (s.files.atEnd(kInputChannel)) {
+    writeClosingEnding(s);
+    return Ending::Closing;
+  }
+  s.files.writeLine(kPageChannel, "");
+  s.files.writeLine(kPageChannel, continuationLine(s.pageNumber + 1));
+  ++s.pageNumber;
+  s.firstBodyNumber = 1;
+  s.files.closeFile(kPageChannel);
+  return Ending::Continued;
+}
+
+// The input ended after empty lines only, at the top of a page after page 1: that page
+// goes, and the previous page's continuation line is overwritten by the snip banner,
+// which is longer and covers it whole (the late closing).
+void withdrawPage(MessageSplitter& s) {
+  s.files.closeAll();
+  s.files.deleteFile(pageFileName(s.pagePrefix, s.pageNumber));
+  // Binary access never shortens the file and writes where the position is set.
+  s.files.openFile(pageFileName(s.pagePrefix, s.pageNumber - 1), OpenMode::Binary, kPageChannel);
+  const auto continuationBytes = static_cast<int64_t>(continuationLine(s.pageNumber).size() + 2);
+  s.files.setPosition(kPageChannel, s.files.fileLength(kPageChannel) - continuationBytes + 1);
+  writeSnipBanner(s);
+  s.files.closeFile(kPageChannel);
+}
+
+void finishSplit(MessageSplitter& s) {
+  s.files.closeAll();
+  s.console.locate(s.statusRow, s.statusColumn);
+  s.console.writeLine(kMarkEraser);
+  s.console.writeLine();
+  s.console.writeLine(kComplete);
+}
+
+}  // namespace
+
+void splitMessage(Console& console, TextFiles& files, const RunSettings& settings) {
+  MessageSplitter s(console, files, settings);
+  files.closeAll();
+  files.openFile(settings.inputName, OpenMode::Input, kInputChannel);
+  s.inputSize = files.fileLength(kInputChannel);
+  s.pagePrefix = std::string(std::string_view(settings.prefix).substr(0, kPagePrefixLength));
+  s.firstBodyNumber = settings.reservedLines + 1;
+  s.lastBodyNumber = settings.pageLength - 4;
+  console.setColor(7, 0);
+  console.writeLine();
+
+  for (;;) {
+    openPage(s);
+    if (fillBody(s) == BodyOutcome::InputEndedAtTop) {
+      if (s.pageNumber > 1) {
+        withdrawPage(s);
+      } else {
+        // Only empty lines in the whole input: page 1 keeps its header and closes, so
+        // that the run still leaves a split message a reader accepts.
+        writeClosingEnding(s);
+      }
+      break;
+    }
+    if (endPage(s) == Ending::Closing) break;
+  }
+  finishSplit(s);
+}
+
+}  // namespace tavrin

@@ -1,0 +1,262 @@
+#include "split/message_splitter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/tavrin_error.h"
+#include "split/message_format.h"
+#include "support/temp_dir.h"
+
+namespace tavrin {
+namespace {
+
+using testing::crlf;
+using testing::fileExists;
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
+
+const std::string kTop(kSnipBannerTop);
+const std::string kBottom(kSnipBannerBottom);
+const std::string kCreation(kCreationLine);
+
+// Every text the cursor's row showed while the run drew, in order, repeats left out.
+struct RowRecorder : ScreenSink {
+  void changed(const ScreenModel& model) override {
+    std::string row = model.rowText(model.cursorRow);
+    if (seen.empty() || seen.back() != row) seen.push_back(row);
+  }
+  void cleared(const ScreenModel&) override {}
+  void beforeScroll(const ScreenModel&) override {}
+  void flush(const ScreenModel&) override {}
+  void finish(const ScreenModel&) override {}
+  bool showed(const std::string& row) const {
+    return std::find(seen.begin(), seen.end(), row) != seen.end();
+  }
+  std::vector<std::string> seen;
+};
+
+struct SplitRun {
+  ScriptedKeys keys;
+  RowRecorder recorder;
+  Console console{25, &recorder, &keys};
+
+  // Splits input as the mode finds it: the input already open on channel 1.
+  void run(std::string_view input, const std::string& prefix, int pageLength, int reservedLines,
+           int tabWidth = 4) {
+    writeFile("INPUT.TXT", input);
+    RunSettings settings;
+    settings.inputName = "INPUT.TXT";
+    settings.baseName = "INPUT.TXT";
+    settings.prefix = prefix;
+    settings.tabWidth = tabWidth;
+    settings.pageLength = pageLength;
+    settings.reservedLines = reservedLines;
+    TextFiles files;
+    files.openFile("INPUT.TXT", OpenMode::Binary, 1);
+    splitMessage(console, files, settings);
+    EXPECT_FALSE(files.isOpen(1));
+    EXPECT_FALSE(files.isOpen(2));
+  }
+  std::vector<std::string> rows(int count) const {
+    std::vector<std::string> out;
+    for (int row = 1; row <= count; ++row) out.push_back(console.screen().rowText(row));
+    return out;
+  }
+};
+
+const std::string kDemoText = crlf({"Meeting notes", "Room 4 at ten", "Bring the reports"});
+
+TEST(MessageSplitter, WritesTheTwoPageExample) {
+  TempDir dir;
+  SplitRun split;
+  split.run(kDemoText + crlf({"", "Lunch follows"}), "DEMO", 9, 2);
+
+  const std::string page1 = readFile("DEMO1.TV");
+  EXPECT_EQ(page1, crlf({kTop, kBottom, kCreation, "'>>> Start of page 1.", "", "Meeting notes",
+                         "Room 4 at ten", "Bring the reports", "", "'>>> Continued on page 2 "}));
+  EXPECT_EQ(page1.size(), 264u);
+  EXPECT_EQ(page1.find(kPageMarker), 161u);
+  const std::string page2 = readFile("DEMO2.TV");
+  EXPECT_EQ(page2, crlf({"'>>> Start of page 2.", "", "Lunch follows", "", kTop, kBottom, ""}));
+  EXPECT_EQ(page2.size(), 168u);
+  EXPECT_FALSE(fileExists("DEMO3.TV"));
+
+  EXPECT_EQ(split.rows(6),
+            (std::vector<std::string>{"", "Now writing: DEMO1.TV", "Now writing: DEMO2.TV", "",
+                                      "Complete!", ""}));
+  const Cell& c = split.console.screen().at(5, 1);
+  EXPECT_EQ(c.fg, 7);
+  EXPECT_EQ(c.bg, 0);
+}
+
+TEST(MessageSplitter, EmptyLastLinesWithdrawTheNewPageAndCloseThePreviousOneLate) {
+  TempDir dir;
+  SplitRun split;
+  split.run(kDemoText + crlf({""}), "DEMO", 9, 2);
+
+  const std::string page1 = readFile("DEMO1.TV");
+  EXPECT_EQ(page1, crlf({kTop, kBottom, kCreation, "'>>> Start of page 1.", "", "Meeting notes",
+                         "Room 4 at ten", "Bring the reports", "", kTop, kBottom}));
+  EXPECT_EQ(page1.size(), 361u);
+  EXPECT_FALSE(fileExists("DEMO2.TV"));
+  // The withdrawn page's status line stays.
+  EXPECT_EQ(split.rows(5), (std::vector<std::string>{"", "Now writing: DEMO1.TV",
+                                                     "Now writing: DEMO2.TV", "", "Complete!"}));
+}
+
+std::string numberedLines(int count) {
+  std::string text;
+  for (int n = 1; n <= count; ++n) text += "L" + std::to_string(n) + "\r\n";
+  return text;
+}
+
+// Page length 5 and no reserved lines: one input line per page.
+TEST(MessageSplitter, PageTenIsNamedByTheLongerContinuationLine) {
+  TempDir dir;
+  SplitRun split;
+  split.run(numberedLines(10), "NOTES", 5, 0);
+
+  EXPECT_EQ(readFile("NOTES9.TV"),
+            crlf({"'>>> Start of page 9.", "", "L9", "", "'>>> Continued on page 10 "}));
+  EXPECT_EQ(readFile("NOTES10.TV"),
+            crlf({"'>>> Start of page 10.", "", "L10", "", kTop, kBottom, ""}));
+  EXPECT_TRUE(split.recorder.showed("Now writing: NOTES10.TV"));
+}
+
+TEST(MessageSplitter, AWithdrawalOverwritesAContinuationLineOfAnyWidth) {
+  for (int last : {9, 99}) {
+    TempDir dir;
+    SplitRun split;
+    split.run(numberedLines(last) + "\r\n\r\n", "REPORTS", 5, 0);
+
+    const std::string n = std::to_string(last);
+    EXPECT_EQ(readFile("REPORT" + n + ".TV"),
+              crlf({"'>>> Start of page " + n + ".", "", "L" + n, "", kTop, kBottom}))
+        << last;
+    EXPECT_FALSE(fileExists("REPORT" + std::to_string(last + 1) + ".TV")) << last;
+    EXPECT_TRUE(readFile("REPORT" + std::to_string(last - 1) + ".TV")
+                    .ends_with("\r\n\r\n'>>> Continued on page " + n + " \r\n"))
+        << last;
+  }
+}
+
+TEST(MessageSplitter, ALineBegunOnTheLastBodyNumberKeepsAllItsPiecesOnThePage) {
+  TempDir dir;
+  SplitRun split;
+  const std::string literal =
+      "A$ = \"This string literal is long enough that it has to be broken more than once, as "
+      "it runs past two whole page lines of text\"";
+  split.run(crlf({"one", "two", "three", "four", literal, "after"}), "WRAP", 9, 0);
+
+  EXPECT_EQ(readFile("WRAP1.TV"),
+            crlf({kTop, kBottom, kCreation, "'>>> Start of page 1.", "", "one", "two", "three",
+                  "four", "A$ = \"This string literal is long enough that it has to be\"+_",
+                  "\" broken more than once, as it runs past two whole page lines of\"+_",
+                  "\" text\"", "", "'>>> Continued on page 2 "}));
+  EXPECT_EQ(readFile("WRAP2.TV"),
+            crlf({"'>>> Start of page 2.", "", "after", "", kTop, kBottom, ""}));
+}
+
+// Empty lines are left out at the top of a page and on its last regular number only; the
+// first body line keeps its blanks, later ones are right-trimmed, and tabs are expanded.
+TEST(MessageSplitter, EmptyBlankAndTabbedLines) {
+  TempDir dir;
+  SplitRun split;
+  split.run(crlf({"", "", "  ", "b  ", "", "\tc", "   ", "d"}), "BLANK", 9, 0, 3);
+
+  EXPECT_EQ(readFile("BLANK1.TV"), crlf({kTop, kBottom, kCreation, "'>>> Start of page 1.", "",
+                                         "  ", "b", "", "   c", "", "'>>> Continued on page 2 "}));
+  EXPECT_EQ(readFile("BLANK2.TV"), crlf({"'>>> Start of page 2.", "", "d", "", kTop, kBottom, ""}));
+}
+
+TEST(MessageSplitter, ReservingTheWholeFirstPageStartsTheTextOnPageTwo) {
+  for (int reserved : {5, 7}) {
+    TempDir dir;
+    SplitRun split;
+    split.run(crlf({"text"}), "RES", 9, reserved);
+
+    EXPECT_EQ(readFile("RES1.TV"), crlf({kTop, kBottom, kCreation, "'>>> Start of page 1.", "", "",
+                                         "'>>> Continued on page 2 "}))
+        << reserved;
+    EXPECT_EQ(readFile("RES2.TV"),
+              crlf({"'>>> Start of page 2.", "", "text", "", kTop, kBottom, ""}))
+        << reserved;
+  }
+}
+
+TEST(MessageSplitter, OnlyEmptyLinesGivePageOneAClosingEnding) {
+  TempDir dir;
+  SplitRun split;
+  split.run("\r\n\r\n\r\n", "VOID", 9, 2);
+
+  EXPECT_EQ(readFile("VOID1.TV"),
+            crlf({kTop, kBottom, kCreation, "'>>> Start of page 1.", "", "", kTop, kBottom, ""}));
+  EXPECT_FALSE(fileExists("VOID2.TV"));
+  EXPECT_EQ(split.rows(4),
+            (std::vector<std::string>{"", "Now writing: VOID1.TV", "", "Complete!"}));
+}
+
+// Progress is drawn at body numbers 4, 8, ... from the position of the next byte to read.
+TEST(MessageSplitter, ProgressShowsTheShareReadWithTheSpinnerTurningWithIt) {
+  TempDir dir;
+  SplitRun split;
+  std::string input;
+  for (int n = 0; n < 10; ++n) input += "abc\r\n";
+  split.run(input, "P", 9, 0);
+  // Before the 4th line of page 1: 15 of 50 bytes read, p = 16, 32% ("|" for 0 mod 4).
+  EXPECT_TRUE(split.recorder.showed("Now writing: P1.TV \xB3  32%"));
+  // Before the 4th line of page 2: p = 41, 82%, "-" for 2 mod 4.
+  EXPECT_TRUE(split.recorder.showed("Now writing: P2.TV -  82%"));
+  EXPECT_FALSE(split.recorder.showed("Now writing: P3.TV"));
+}
+
+TEST(MessageSplitter, ThePercentageRunsPastAHundredOnceTheInputIsRead) {
+  TempDir dir;
+  SplitRun split;
+  split.run(std::string(48, 'x') + "\r\n", "SHORT", 9, 0);
+  // p is 51 once all 50 bytes are read: 102%, spinner "-".
+  EXPECT_TRUE(split.recorder.showed("Now writing: SHORT1.TV - 102%"));
+  EXPECT_EQ(split.rows(2)[1], "Now writing: SHORT1.TV");
+}
+
+TEST(MessageSplitter, ThePercentageStaysRightOnInputsAbove21Megabytes) {
+  TempDir dir;
+  // NUL bytes are dropped by line reading, so a sparse run of them makes a large input
+  // of three short lines.
+  const std::uintmax_t size = 22'000'000;
+  writeFile("BIG.TXT", "A\r\n");
+  std::filesystem::resize_file("BIG.TXT", size - 5);
+  std::ofstream("BIG.TXT", std::ios::binary | std::ios::app) << "\r\nB\r\n";
+  ASSERT_EQ(std::filesystem::file_size("BIG.TXT"), size);
+  ScriptedKeys keys;
+  RowRecorder recorder;
+  Console console(25, &recorder, &keys);
+  RunSettings settings;
+  settings.inputName = "BIG.TXT";
+  settings.prefix = "BIG";
+  settings.pageLength = 9;
+  settings.reservedLines = 0;
+  TextFiles files;
+  splitMessage(console, files, settings);
+  // At body number 4 all 22,000,000 bytes are read: 100 × 22,000,001 needs more than 32 bits.
+  EXPECT_TRUE(recorder.showed("Now writing: BIG1.TV \xB3 100%"));
+  EXPECT_EQ(readFile("BIG1.TV"), crlf({kTop, kBottom, kCreation, "'>>> Start of page 1.", "", "A",
+                                       "", "B", "", kTop, kBottom, ""}));
+}
+
+TEST(MessageSplitter, APageThatCannotBeCreatedEndsTheRunAndKeepsTheEarlierPages) {
+  TempDir dir;
+  std::filesystem::create_directory("DEMO2.TV");
+  SplitRun split;
+  EXPECT_THROW(split.run(kDemoText + crlf({"", "Lunch follows"}), "DEMO", 9, 2), TavrinError);
+  EXPECT_EQ(readFile("DEMO1.TV").size(), 264u);
+}
+
+}  // namespace
+}  // namespace tavrin
