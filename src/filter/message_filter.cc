@@ -1,0 +1,147 @@
+#include "filter/message_filter.h"
+
+#include "common/shared_tables.h"
+#include "common/text.h"
+#include "console/field_editor.h"
+
+// The marker texts of the split-message format, until its header is on the shared branch.
+namespace tavrin {
+namespace {
+constexpr std::string_view kPageMarker = "'>>> Start of page";
+constexpr std::string_view kContinuationMarker = "'>>> Continued on page";
+constexpr std::string_view kClosingBannerMark = "'______O_/__";
+}  // namespace
+}  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+constexpr int kInputChannel = 1;
+constexpr int kOutputChannel = 2;
+// Larger than the default: a capture can be hundreds of megabytes, and the filter reads
+// it straight through without moving the read position.
+constexpr std::size_t kFilterBufferSize = 64 * 1024;
+
+constexpr std::string_view kStringMark = "\"+_";
+
+// Takes the piece mark off a text that ends in one and makes the rest the carry.
+// Returns false when the text is to be written as it stands.
+bool holdPiece(MessageFilter& filter, std::string_view text) {
+  if (text.size() <= 2 || text.back() != '_') return false;
+  const char before = text[text.size() - 2];
+  if (before == ' ') return false;
+  // A string piece loses its last 3 characters, a plain piece its underscore.
+  const std::size_t markLength = before == '+' ? kStringMark.size() : 1;
+  // Nothing would be left to carry: the text is no piece (and the next line keeps its
+  // first character).
+  if (text.size() == markLength) return false;
+  filter.carry.assign(text.substr(0, text.size() - markLength));
+  filter.carryMark.assign(text.substr(text.size() - markLength));
+  filter.dropFirst = before == '+';
+  return true;
+}
+
+void turnSpinner(MessageFilter& filter, Console& console) {
+  console.locate(std::nullopt, kFilterSpinnerColumn);
+  console.write(kSpinnerChars.substr(filter.spinnerIndex, 1));
+  filter.spinnerIndex = (filter.spinnerIndex + 1) % static_cast<int>(kSpinnerChars.size());
+}
+
+bool startsWith(std::string_view text, std::string_view part) {
+  return text.substr(0, part.size()) == part;
+}
+
+}  // namespace
+
+void joinAndWrite(MessageFilter& filter, Console& console, TextFiles& files,
+                  std::string_view text) {
+  if (filter.dropFirst) {
+    if (!text.empty()) text.remove_prefix(1);
+    filter.dropFirst = false;
+  }
+  std::string_view line = text;
+  if (!filter.carry.empty()) {
+    checkTextLength(filter.carry.size() + text.size());
+    filter.joined.assign(filter.carry);
+    filter.joined.append(text);
+    filter.carry.clear();
+    filter.carryMark.clear();
+    line = filter.joined;
+  }
+  if (!holdPiece(filter, line)) files.writeLine(kOutputChannel, line);
+  turnSpinner(filter, console);
+}
+
+void filterLines(MessageFilter& filter, Console& console, TextFiles& files) {
+  while (!files.atEnd(kInputChannel)) {
+    const std::string raw = files.readLine(kInputChannel);
+    // The empty line that follows every page marker line is dropped. Only a line with
+    // nothing on it is taken for it, so a damaged capture loses no text here.
+    if (filter.afterPageMarker) {
+      filter.afterPageMarker = false;
+      if (raw.empty()) continue;
+    }
+    const std::string_view line = rightTrim(raw);
+    if (line.empty()) {
+      // Straight to the file: a carry stays held for the next non-empty line.
+      if (!filter.skipping) files.writeLine(kOutputChannel, "");
+    } else if (startsWith(line, kContinuationMarker)) {
+      // Take back the empty line written before the continuation line. Once skipping,
+      // nothing has been written since, so a further continuation line takes back nothing
+      // (moving again would eat the line end of a real line).
+      if (!filter.skipping) {
+        files.setPosition(kOutputChannel, files.position(kOutputChannel) - 2);
+      }
+      filter.skipping = true;
+    } else if (startsWith(line, kPageMarker)) {
+      filter.skipping = false;
+      filter.afterPageMarker = true;
+    } else if (startsWith(line, kClosingBannerMark)) {
+      // The closing banner: it and everything after it are no part of the message.
+      filter.skipping = true;
+    } else if (!filter.skipping) {
+      joinAndWrite(filter, console, files, line);
+    }
+  }
+  // No line follows to complete a held piece: write it as it came, mark included, rather
+  // than lose it.
+  if (!filter.carry.empty()) {
+    filter.carry.append(filter.carryMark);
+    files.writeLine(kOutputChannel, filter.carry);
+    filter.carry.clear();
+    filter.carryMark.clear();
+    filter.dropFirst = false;
+  }
+}
+
+void filterMessage(Console& console, TextFiles& files, const RunSettings& settings) {
+  const std::string defaultName = settings.defaultPrefix + kOutputNameSuffix;
+  const std::string prompt = "Output filename [" + defaultName + "]? ";
+  std::string outputName = upperCase(editField(console, prompt, kOutputNameWidth));
+  if (outputName.empty()) {
+    outputName = defaultName;
+    // Shown where the answer field began, over the empty answer.
+    console.locate(console.cursorRow() - 1, static_cast<int>(prompt.size()) + 1);
+    console.setCursorVisible(false);
+    console.writeLine(defaultName);
+  }
+
+  files.closeAll();
+  files.openFile(settings.inputName, OpenMode::Input, kInputChannel, kFilterBufferSize);
+  // Opening for output refuses a name that reaches the file open on channel 1, whatever
+  // its spelling, before the file is emptied.
+  files.openFile(outputName, OpenMode::Output, kOutputChannel, kFilterBufferSize);
+  files.setPosition(kInputChannel, settings.markerPosition);
+
+  console.writeLine();
+  console.write(kWorkingText);
+
+  MessageFilter filter;
+  filterLines(filter, console, files);
+
+  files.closeAll();
+  console.locate(std::nullopt, 1);
+  console.writeLine(kCompleteText);
+}
+
+}  // namespace tavrin

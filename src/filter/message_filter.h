@@ -1,0 +1,51 @@
+// The message filter: rejoins a split message whose pages were posted and captured into
+// one text file, with other text between them, into one text file. Page marker and
+// continuation lines go, with their empty lines and whatever lies between the pages, and
+// the lines the wrapper broke into pieces are joined again.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/run_settings.h"
+#include "console/console.h"
+#include "textio/text_files.h"
+
+namespace tavrin {
+
+inline constexpr const char* kOutputNameSuffix = ".OUT";
+inline constexpr const char* kWorkingText = "Working...";
+// Six blanks after the word cover "Working..." and the spinner.
+inline constexpr const char* kCompleteText = "Complete!      ";
+inline constexpr int kOutputNameWidth = 6;
+inline constexpr int kFilterSpinnerColumn = 12;
+
+// The working state of one filtering run.
+struct MessageFilter {
+  bool skipping = false;   // from a continuation line or the closing banner to the next page
+  std::string carry;       // first part of a broken line, waiting for the rest
+  std::string carryMark;   // the piece mark taken off the carry ("_" or the 3-byte string mark)
+  bool dropFirst = false;  // the next joined line loses its first character
+  bool afterPageMarker = false;  // the line just read was a page marker line
+  int spinnerIndex = 0;
+  std::string joined;  // scratch for carry + text, reused from line to line
+};
+
+// Joins text to the carry and writes the result to channel 2 as one line, unless it ends
+// in a piece mark, in which case it becomes the new carry; then turns the spinner at
+// column 12 of the console's current row. A joined text longer than a text may be is
+// "Illegal function call".
+void joinAndWrite(MessageFilter& filter, Console& console, TextFiles& files, std::string_view text);
+
+// Handles every line from channel 1's current position to its end, writing the message
+// body to channel 2. A carry still held at the end is written as it was read.
+void filterLines(MessageFilter& filter, Console& console, TextFiles& files);
+
+// The whole FilterMessage mode: asks for the output name (default defaultPrefix + ".OUT"),
+// filters settings.inputName from settings.markerPosition into it and shows "Complete!".
+// Closes every file on a normal end; failures propagate as TavrinError, the files and the
+// output written so far left as they are. An output name that reaches the input file is
+// "File already open" before anything is written.
+void filterMessage(Console& console, TextFiles& files, const RunSettings& settings);
+
+}  // namespace tavrin

@@ -1,0 +1,296 @@
+#include "filter/message_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/tavrin_error.h"
+#include "console/key_source.h"
+#include "support/temp_dir.h"
+
+namespace tavrin {
+namespace {
+
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
+
+using Lines = std::vector<std::string>;
+
+// The lines of a split message, spelled out character by character.
+const std::string kBannerTop = "'" + std::string(6, '_') + "O_/" + std::string(18, '_') +
+                               "| SNIP |" + std::string(18, '_') + "\\_O" + std::string(6, '_');
+const std::string kBannerBottom = "'" + std::string(6, ' ') + "O \\" + std::string(18, ' ') +
+                                  "| HERE |" + std::string(18, ' ') + "/ O";
+const std::string kCreation = "'This file created by Tavrin! v6.1.";
+
+std::string crlfLines(const Lines& lines) {
+  std::string out;
+  for (const auto& line : lines) out += line + "\r\n";
+  return out;
+}
+
+Lines concat(std::initializer_list<Lines> parts) {
+  Lines out;
+  for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+const Lines kPage1Head = {kBannerTop, kBannerBottom, kCreation};
+const Lines kClosing = {"", kBannerTop, kBannerBottom, ""};
+
+// Page 1 of a message of one page with the given body.
+Lines onePage(const Lines& body) {
+  return concat({kPage1Head, {"'>>> Start of page 1.", ""}, body, kClosing});
+}
+
+struct FilterRun {
+  std::string output;
+  ScreenModel screen{25};
+};
+
+// Filters the capture, stored as `diskName` (input name `inputName`), from its first
+// page marker, answering the output-name prompt with `answer`.
+FilterRun filterCapture(const std::string& capture, const std::string& answer = "\r",
+                        const std::string& inputName = "DEMO.TXT",
+                        const std::string& outputName = "DEMO.OUT") {
+  writeFile(inputName, capture);
+  RunSettings settings;
+  settings.inputName = inputName;
+  settings.baseName = inputName;
+  settings.defaultPrefix = "DEMO";
+  settings.markerPosition = static_cast<int64_t>(capture.find("'>>> Start of page")) + 1;
+  ScriptedKeys keys(answer);
+  Console console(25, nullptr, &keys);
+  TextFiles files;
+  filterMessage(console, files, settings);
+  EXPECT_FALSE(files.isOpen(1) || files.isOpen(2));
+  return {readFile(outputName), console.screen()};
+}
+
+TEST(MessageFilterTest, JoinsTheTwoDemoPagesIntoTheMessageBody) {
+  TempDir dir;
+  const std::string page1 =
+      crlfLines(concat({kPage1Head,
+                        {"'>>> Start of page 1.", "", "Meeting notes", "Room 4 at ten",
+                         "Bring the reports", "", "'>>> Continued on page 2 "}}));
+  const std::string page2 =
+      crlfLines({"'>>> Start of page 2.", "", "Lunch follows", "", kBannerTop, kBannerBottom, ""});
+  // The hand-built pages have the sizes and positions of the format.
+  ASSERT_EQ(page1.size(), 264u);
+  ASSERT_EQ(page2.size(), 168u);
+  ASSERT_EQ(page1.find("'>>> Start of page 1."), 161u);
+  ASSERT_EQ(page1.substr(237), "'>>> Continued on page 2 \r\n");
+
+  const FilterRun run = filterCapture(page1 + page2);
+  EXPECT_EQ(run.output, crlfLines({"Meeting notes", "Room 4 at ten", "Bring the reports",
+                                   "Lunch follows", ""}));
+
+  // The default name is shown where the answer field began, in the answer colour.
+  EXPECT_EQ(run.screen.rowText(1), "Output filename [DEMO.OUT]? DEMO.OUT");
+  EXPECT_EQ(run.screen.at(1, 28).fg, 14);
+  EXPECT_EQ(run.screen.at(1, 29).fg, 7);
+  EXPECT_TRUE(run.screen.rowIsBlank(2));
+  // "Complete!" and its blanks cover "Working..." and the spinner.
+  EXPECT_EQ(run.screen.rowText(3), "Complete!");
+  EXPECT_EQ(run.screen.cursorRow, 4);
+  EXPECT_FALSE(run.screen.cursorVisible);
+}
+
+TEST(MessageFilterTest, TypedOutputNameIsCutToSixCharactersAndUpperCased) {
+  TempDir dir;
+  const FilterRun run =
+      filterCapture(crlfLines(onePage({"hello"})), "msg.txt\r", "DEMO.TXT", "MSG.TX");
+  EXPECT_EQ(run.output, crlfLines({"hello", ""}));
+  EXPECT_FALSE(std::filesystem::exists("DEMO.OUT"));
+  // A typed answer is not re-shown, and the cursor stays shown.
+  EXPECT_EQ(run.screen.rowText(1), "Output filename [DEMO.OUT]? msg.tx");
+  EXPECT_TRUE(run.screen.cursorVisible);
+}
+
+TEST(MessageFilterTest, JoiningCases) {
+  const std::string q = "\"";
+  struct Case {
+    const char* name;
+    Lines capture;  // after the banner and creation line of page 1
+    Lines output;
+  };
+  const std::vector<Case> cases = {
+      {"string piece",
+       onePage({"PRINT " + q + "Hello wor" + q + "+_", q + "ld" + q}),
+       {"PRINT " + q + "Hello world" + q, ""}},
+      {"plain piece", onePage({"This is a long_", " line"}), {"This is a long line", ""}},
+      {"many pieces of both kinds",
+       onePage({"aa_", "bb" + q + "+_", q + "cc_", "dd"}),
+       {"aabbccdd", ""}},
+      {"blank before the underscore", onePage({"keep this _"}), {"keep this _", ""}},
+      {"two characters ending in underscore", onePage({"x_", "y"}), {"x_", "y", ""}},
+      {"carry followed by an empty line", onePage({"abc_", "", "def"}), {"", "abcdef", ""}},
+      {"string carry followed by an empty line keeps the dropped quote for later",
+       onePage({"A" + q + "+_", "", q + "B"}),
+       {"", "AB", ""}},
+      {"trailing blanks go, a line of blanks is empty",
+       onePage({"x   ", "    ", "y"}),
+       {"x", "", "y", ""}},
+      {"plain carry held at the end is written as it came", onePage({"end_"}), {"", "end_"}},
+      {"string carry held at the end is written as it came",
+       onePage({"say " + q + "hi" + q + "+_"}),
+       {"", "say " + q + "hi" + q + "+_"}},
+      {"a bare string mark is no piece", onePage({q + "+_", "next"}), {q + "+_", "next", ""}},
+      {"two continuation lines without a page marker between them",
+       concat(
+           {{"'>>> Start of page 1.", "", "first", "", "'>>> Continued on page 2 ", "junk",
+             "'>>> Continued on page 3 ", "", "more junk", "'>>> Start of page 3.", "", "second"},
+            kClosing}),
+       {"first", "second", ""}},
+      {"page marker not followed by its empty line loses nothing",
+       concat({{"'>>> Start of page 1.", "Lunch follows"}, kClosing}),
+       {"Lunch follows", ""}},
+      {"page marker followed by a line of blanks",
+       concat({{"'>>> Start of page 1.", "   ", "text"}, kClosing}),
+       {"", "text", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const FilterRun run = filterCapture(crlfLines(concat({kPage1Head, c.capture})));
+    EXPECT_EQ(run.output, crlfLines(c.output));
+  }
+}
+
+// Three pages posted as mail and captured with their headers and signatures; lines are
+// broken across both page breaks.
+TEST(MessageFilterTest, CapturedMailWithHeadersAndSignaturesBetweenPages) {
+  TempDir dir;
+  const std::string q = "\"";
+  const Lines capture = concat({
+      {"From alice@example.org Mon Mar  4 09:12:44 2024", "Subject: notes (1/3)",
+       "Content-Type: text/plain", ""},
+      kPage1Head,
+      {"'>>> Start of page 1.", "", "Agenda", "  1. budget", "", "The budget review starts at_", "",
+       "'>>> Continued on page 2 "},
+      {"", "-- ", "Alice", "'quoted sign-off", "    ", ""},
+      {"From alice@example.org Mon Mar  4 09:13:02 2024", "Subject: notes (2/3)",
+       "> '>>> Continued on page 2", ""},
+      {"'>>> Start of page 2.", "", " nine sharp.", "PRINT " + q + "see you the" + q + "+_", "",
+       "'>>> Continued on page 3 "},
+      {"-- ", "Alice", ""},
+      {"'>>> Start of page 3.", "", q + "re" + q, "' a comment line stays"},
+      kClosing,
+      {"-- ", "Alice", "'>>> Continued on page 4 ", "trailing junk"},
+  });
+  const FilterRun run = filterCapture(crlfLines(capture));
+  EXPECT_EQ(run.output,
+            crlfLines({"Agenda", "  1. budget", "", "The budget review starts at nine sharp.",
+                       "PRINT " + q + "see you there" + q, "' a comment line stays", ""}));
+}
+
+TEST(MessageFilterTest, OutputNameThatReachesTheInputIsRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    const char* name;
+    std::string diskName;   // the input as stored
+    std::string inputName;  // as input selection gave it
+    std::string linkName;   // a second name for the input, when not empty
+    std::string answer;
+  };
+  const std::vector<Case> cases = {
+      {"default name is the input", "DEMO.OUT", "DEMO.OUT", "", "\r"},
+      {"differently cased name", "in.txt", "IN.TXT", "", "In.txt\r"},
+      {"a link to the input", "in.txt", "IN.TXT", "LINK", "link\r"},
+  };
+  const std::string capture = crlfLines(onePage({"body"}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeFile(c.diskName, capture);
+    if (!c.linkName.empty()) std::filesystem::create_symlink(c.diskName, c.linkName);
+    RunSettings settings;
+    settings.inputName = c.inputName;
+    settings.defaultPrefix = "DEMO";
+    settings.markerPosition = 162;
+    ScriptedKeys keys(c.answer);
+    Console console(25, nullptr, &keys);
+    TextFiles files;
+    try {
+      filterMessage(console, files, settings);
+      ADD_FAILURE() << "no failure";
+    } catch (const TavrinError& e) {
+      EXPECT_EQ(e.message(), kFileAlreadyOpen);
+    }
+    files.closeAll();
+    EXPECT_EQ(readFile(c.diskName), capture);
+    for (int row = 1; row <= 25; ++row) {
+      EXPECT_EQ(console.screen().rowText(row).find("Working"), std::string::npos);
+    }
+  }
+}
+
+TEST(MessageFilterTest, ContinuationLineBeforeAnyOutputIsBadRecordNumber) {
+  TempDir dir;
+  const std::string capture =
+      crlfLines(concat({kPage1Head,
+                        {"'>>> Start of page 1.", "", "'>>> Continued on page 2 ",
+                         "'>>> Start of page 2.", "", "text"},
+                        kClosing}));
+  writeFile("DEMO.TXT", capture);
+  RunSettings settings;
+  settings.inputName = "DEMO.TXT";
+  settings.defaultPrefix = "DEMO";
+  settings.markerPosition = 162;
+  ScriptedKeys keys("\r");
+  Console console(25, nullptr, &keys);
+  TextFiles files;
+  try {
+    filterMessage(console, files, settings);
+    ADD_FAILURE() << "no failure";
+  } catch (const TavrinError& e) {
+    EXPECT_EQ(e.message(), kBadRecordNumber);
+  }
+  files.closeAll();
+  EXPECT_EQ(readFile("DEMO.TXT"), capture);
+  EXPECT_EQ(readFile("DEMO.OUT"), "");
+}
+
+TEST(MessageFilterTest, JoinedLineLongerThanATextIsIllegalFunctionCall) {
+  TempDir dir;
+  // Every line ends like a plain piece, so the carry grows without end.
+  const Lines body(40, std::string(1000, 'a') + "_");
+  writeFile("DEMO.TXT", crlfLines(onePage(body)));
+  RunSettings settings;
+  settings.inputName = "DEMO.TXT";
+  settings.defaultPrefix = "DEMO";
+  settings.markerPosition = 162;
+  ScriptedKeys keys("\r");
+  Console console(25, nullptr, &keys);
+  TextFiles files;
+  try {
+    filterMessage(console, files, settings);
+    ADD_FAILURE() << "no failure";
+  } catch (const TavrinError& e) {
+    EXPECT_EQ(e.message(), kIllegalFunctionCall);
+  }
+}
+
+TEST(MessageFilterTest, SpinnerTurnsAtColumn12ForEveryLineHandled) {
+  TempDir dir;
+  ScriptedKeys keys;
+  Console console(25, nullptr, &keys);
+  console.write("Working...");
+  TextFiles files;
+  files.openFile("OUT", OpenMode::Output, 2);
+  MessageFilter filter;
+  const Lines texts = {"one", "tw_", "o", "three", "four"};
+  const std::string spinner = "\xB3/-\\\xB3";
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    joinAndWrite(filter, console, files, texts[i]);
+    EXPECT_EQ(console.screen().at(1, 12).ch, static_cast<uint8_t>(spinner[i])) << i;
+  }
+  EXPECT_EQ(console.screen().rowText(1).substr(0, 10), "Working...");
+  files.closeAll();
+  EXPECT_EQ(readFile("OUT"), crlfLines({"one", "two", "three", "four"}));
+}
+
+}  // namespace
+}  // namespace tavrin
