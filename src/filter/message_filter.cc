@@ -3,15 +3,8 @@
 #include "common/shared_tables.h"
 #include "common/text.h"
 #include "console/field_editor.h"
-
-// The marker texts of the split-message format, until its header is on the shared branch.
-namespace tavrin {
-namespace {
-constexpr std::string_view kPageMarker = "'>>> Start of page";
-constexpr std::string_view kContinuationMarker = "'>>> Continued on page";
-constexpr std::string_view kClosingBannerMark = "'______O_/__";
-}  // namespace
-}  // namespace tavrin
+#include "split/line_wrapper.h"
+#include "split/message_format.h"
 
 namespace tavrin {
 namespace {
@@ -22,8 +15,6 @@ constexpr int kOutputChannel = 2;
 // it straight through without moving the read position.
 constexpr std::size_t kFilterBufferSize = 64 * 1024;
 
-constexpr std::string_view kStringMark = "\"+_";
-
 // Takes the piece mark off a text that ends in one and makes the rest the carry.
 // Returns false when the text is to be written as it stands.
 bool holdPiece(MessageFilter& filter, std::string_view text) {
@@ -31,7 +22,7 @@ bool holdPiece(MessageFilter& filter, std::string_view text) {
   const char before = text[text.size() - 2];
   if (before == ' ') return false;
   // A string piece loses its last 3 characters, a plain piece its underscore.
-  const std::size_t markLength = before == '+' ? kStringMark.size() : 1;
+  const std::size_t markLength = before == '+' ? kStringTail.size() : kPlainTail.size();
   // Nothing would be left to carry: the text is no piece (and the next line keeps its
   // first character).
   if (text.size() == markLength) return false;
