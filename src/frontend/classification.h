@@ -1,0 +1,30 @@
+// Tells what an input file holds from its first bytes: a binary script (its first line's
+// marker), a split message (a page marker), or else binary or text content, judged by
+// control bytes and high bytes near the start.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/run_settings.h"
+#include "textio/text_files.h"
+
+namespace tavrin {
+
+// Only this many bytes from the start of the file are looked at.
+inline constexpr std::size_t kClassifyBlockSize = 4096;
+// Only this many bytes from the start are scanned for control and high bytes.
+inline constexpr std::size_t kContentWindow = 20;
+// More high bytes (128 to 255) than this in the window make the content binary.
+inline constexpr int kMaxHighBytesInText = 12;
+
+// The class of a block of first bytes (numbered like Mode). For a script or a split
+// message, markerPosition is set to the 1-based position of the marker's first byte.
+Mode classifyBlock(std::string_view block, int64_t& markerPosition);
+
+// classifyBlock on the first bytes of the file open on channel 1 (length bytes long);
+// sets settings.markerPosition for a script or a split message.
+Mode classifyInput(TextFiles& files, int64_t length, RunSettings& settings);
+
+}  // namespace tavrin

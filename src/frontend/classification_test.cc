@@ -1,0 +1,82 @@
+#include "frontend/classification.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "encode/script_format.h"
+#include "support/temp_dir.h"
+
+namespace tavrin {
+namespace {
+
+const std::string kPage = "'>>> Start of page";
+
+std::string text(std::size_t n) { return std::string(n, 't'); }
+std::string high(std::size_t n) { return std::string(n, '\xE9'); }
+
+TEST(Classification, BlocksByMarkersControlBytesAndHighBytes) {
+  const std::string script = scriptMarker();
+  struct Case {
+    const char* what;
+    std::string block;
+    Mode expected;
+    int64_t markerPosition;  // 0: not set
+  };
+  const std::vector<Case> cases = {
+      {"one letter", "A", Mode::WrapMessage, 0},
+      {"one tab", "\t", Mode::EncodeBinary, 0},
+      {"NUL at 21 lies past the window", text(20) + std::string(1, '\0'), Mode::WrapMessage, 0},
+      {"NUL at 20 lies inside it", text(19) + std::string(1, '\0'), Mode::EncodeBinary, 0},
+      {"form feed", "ab\fcd", Mode::EncodeBinary, 0},
+      {"Ctrl-Z", "abc\x1a", Mode::EncodeBinary, 0},
+      {"line ends pass", "ab\r\ncd\n\re\r\n", Mode::WrapMessage, 0},
+      {"DEL is text", std::string(20, '\x7f'), Mode::WrapMessage, 0},
+      {"12 high bytes", high(12) + text(8), Mode::WrapMessage, 0},
+      {"13 high bytes", high(13) + text(7), Mode::EncodeBinary, 0},
+      {"13th high byte at 21", text(8) + high(13), Mode::WrapMessage, 0},
+      {"line ends among 12 high bytes", high(6) + "\r\n" + high(6) + "\n\r" + text(4),
+       Mode::WrapMessage, 0},
+      {"line ends among 13 high bytes", high(7) + "\r\n" + high(6) + "\r\n" + text(3),
+       Mode::EncodeBinary, 0},
+      {"page marker at 1", kPage + " 1.\r\n\x01\x02", Mode::FilterMessage, 1},
+      {"script marker at 1", script + "1\r\n", Mode::ExtractScript, 1},
+      {"script marker with another minor digit", script + "7", Mode::ExtractScript, 1},
+      {"script marker after control bytes", "\x01\x02\r\n" + script, Mode::ExtractScript, 5},
+      {"page marker first, script marker later", "x" + kPage + "\r\n" + script, Mode::ExtractScript,
+       22},
+      {"page marker twice: the first counts", text(3) + kPage + kPage, Mode::FilterMessage, 4},
+      {"marker cut short", script.substr(0, 53), Mode::WrapMessage, 0},
+  };
+  for (const Case& c : cases) {
+    int64_t position = 0;
+    EXPECT_EQ(classifyBlock(c.block, position), c.expected) << c.what;
+    EXPECT_EQ(position, c.markerPosition) << c.what;
+  }
+}
+
+TEST(Classification, OnlyTheFirst4096BytesOfTheFileAreSearched) {
+  testing::TempDir dir;
+  const std::string marker = scriptMarker();
+  struct Case {
+    std::size_t markerAt;  // 1-based
+    Mode expected;
+    int64_t markerPosition;
+  };
+  // The marker is 54 bytes: starting at 4043 it ends at byte 4096.
+  for (Case c : {Case{4043, Mode::ExtractScript, 4043}, Case{4044, Mode::WrapMessage, 0},
+                 Case{4095, Mode::WrapMessage, 0}}) {
+    std::string bytes = text(c.markerAt - 1) + marker;
+    bytes += text(5000 - bytes.size());
+    testing::writeFile("big.txt", bytes);
+    TextFiles files;
+    files.openFile("big.txt", OpenMode::Binary, 1);
+    RunSettings settings;
+    EXPECT_EQ(classifyInput(files, 5000, settings), c.expected) << c.markerAt;
+    EXPECT_EQ(settings.markerPosition, c.markerPosition) << c.markerAt;
+  }
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -1,0 +1,70 @@
+#include "frontend/input_selection.h"
+
+#include "common/tavrin_error.h"
+#include "common/text.h"
+#include "console/field_editor.h"
+
+namespace tavrin {
+
+namespace {
+
+constexpr int kAutomaticWidth = 0;
+constexpr int kMessageColor = 7;
+
+}  // namespace
+
+std::string commandTail(const std::vector<std::string>& args) {
+  std::string tail;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i > 0) tail += ' ';
+    tail += args[i];
+  }
+  tail = tail.substr(0, tail.find('\r'));
+  return std::string(trimBlanks(upperCase(tail)));
+}
+
+int64_t probeInputFile(TextFiles& files, const std::string& name) {
+  // Opening for reading tells a missing file apart from every other failure without
+  // creating anything; binary access then gives the length.
+  try {
+    files.openFile(name, OpenMode::Input, 1);
+  } catch (const TavrinError& error) {
+    if (error.message() == kFileNotFound) return 0;
+    throw;
+  }
+  files.closeFile(1);
+  files.openFile(name, OpenMode::Binary, 1);
+  int64_t length = files.fileLength(1);
+  if (length == 0) files.closeFile(1);
+  return length;
+}
+
+int64_t selectInputFile(Console& console, TextFiles& files, std::string& tail,
+                        RunSettings& settings) {
+  for (;;) {
+    if (!tail.empty()) {
+      settings.inputName = tail;
+      tail.clear();
+    } else {
+      settings.inputName = upperCase(editField(console, kInputPrompt, kAutomaticWidth));
+    }
+    if (settings.inputName.empty()) return 0;
+    if (int64_t length = probeInputFile(files, settings.inputName); length != 0) return length;
+    console.setColor(kMessageColor);
+    console.writeLine(kFileNotFoundLine);
+  }
+}
+
+void deriveNames(RunSettings& settings) {
+  const std::string& name = settings.inputName;
+  // A backslash or a colon ends a drive or directory in the names the scripts' own system
+  // uses; "/" is this platform's separator. Dropping all three keeps every file the run
+  // writes in the current directory.
+  std::size_t cut = name.find_last_of("\\:/");
+  settings.baseName = cut == std::string::npos ? name : name.substr(cut + 1);
+  std::string_view stem = settings.baseName;
+  stem = stem.substr(0, stem.find('.'));
+  settings.defaultPrefix = upperCase(stem.substr(0, kMaxPrefixLength));
+}
+
+}  // namespace tavrin

@@ -1,0 +1,137 @@
+#include "frontend/input_selection.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "common/tavrin_error.h"
+#include "support/temp_dir.h"
+
+namespace tavrin {
+namespace {
+
+using testing::fileExists;
+using testing::TempDir;
+using testing::writeFile;
+
+TEST(InputSelection, CommandTailIsOneUpperCaseTrimmedName) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string tail;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{}, ""},
+           {{"a.exe", "b"}, "A.EXE B"},
+           {{"  readme.txt "}, "README.TXT"},
+           {{"", "x"}, "X"},
+           {{"caf\xe9.txt"}, "CAF\xe9.TXT"},
+           {{"name\rrest"}, "NAME"},
+           {{"   "}, ""},
+       }) {
+    EXPECT_EQ(commandTail(c.args), c.tail) << c.tail;
+  }
+}
+
+TEST(InputSelection, DerivedNamesDropDirectoriesAndCutThePrefix) {
+  struct Case {
+    std::string inputName, baseName, defaultPrefix;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"C:\\TOOLS\\ARCHIVE.ZIP", "ARCHIVE.ZIP", "ARCHIV"},
+           {"A:README", "README", "README"},
+           {"DATA.TAR.GZ", "DATA.TAR.GZ", "DATA"},
+           {".PROFILE", ".PROFILE", ""},
+           {"AB.C", "AB.C", "AB"},
+           {"DIR\\", "", ""},
+           // Directories of this platform's paths are dropped too, so that nothing the
+           // run writes lands outside the current directory.
+           {"DOCS/REPORT.TXT", "REPORT.TXT", "REPORT"},
+           {"/TMP/X.BIN", "X.BIN", "X"},
+           {"C:\\A.B\\LONGERNAME", "LONGERNAME", "LONGER"},
+       }) {
+    RunSettings settings;
+    settings.inputName = c.inputName;
+    deriveNames(settings);
+    EXPECT_EQ(settings.baseName, c.baseName) << c.inputName;
+    EXPECT_EQ(settings.defaultPrefix, c.defaultPrefix) << c.inputName;
+  }
+}
+
+struct Selection {
+  explicit Selection(std::string_view typed) : keys(typed), console(25, nullptr, &keys) {}
+  int64_t run(std::string tail) { return selectInputFile(console, files, tail, settings); }
+  ScriptedKeys keys;
+  Console console;
+  TextFiles files;
+  RunSettings settings;
+};
+
+TEST(InputSelection, MissingCommandLineFileIsReportedOnceThenAskedFor) {
+  TempDir dir;
+  writeFile("hello.txt", "hello\r\n");
+  Selection s(" Hello.txt \r");
+  EXPECT_EQ(s.run("MISSING.BIN"), 7);
+  EXPECT_EQ(s.settings.inputName, "HELLO.TXT");
+  EXPECT_EQ(s.console.screen().rowText(1), "   File not found.");
+  EXPECT_EQ(s.console.screen().at(1, 4).fg, 7);
+  EXPECT_EQ(s.console.screen().rowText(2), "Input filename (text/binary)?  Hello.txt");
+  EXPECT_TRUE(s.console.screen().rowIsBlank(3));
+  EXPECT_TRUE(s.files.isOpen(1));
+  EXPECT_EQ(s.files.readUpTo(1, 5), "hello");
+  EXPECT_FALSE(fileExists("MISSING.BIN"));
+  EXPECT_FALSE(fileExists("missing.bin"));
+}
+
+TEST(InputSelection, EmptyFileCountsAsMissingAndStays) {
+  TempDir dir;
+  writeFile("EMPTY.TXT", "");
+  Selection s("empty.txt\r\r");
+  EXPECT_EQ(s.run(""), 0);
+  EXPECT_EQ(s.console.screen().rowText(2), "   File not found.");
+  EXPECT_EQ(s.console.screen().rowText(3), "Input filename (text/binary)?");
+  EXPECT_FALSE(s.files.isOpen(1));
+  ASSERT_TRUE(fileExists("EMPTY.TXT"));
+  EXPECT_EQ(std::filesystem::file_size("EMPTY.TXT"), 0u);
+}
+
+TEST(InputSelection, BlankAnswerEndsWithoutProbing) {
+  TempDir dir;
+  Selection s("   \r");
+  EXPECT_EQ(s.run(""), 0);
+  EXPECT_EQ(s.settings.inputName, "");
+  EXPECT_TRUE(s.console.screen().rowIsBlank(2));
+}
+
+// Names that exist but cannot be read, or lie in no directory, end the run with the
+// failure's own message, never with "File not found".
+TEST(InputSelection, UnreadableNamesAreFailuresNotMissingFiles) {
+  TempDir dir;
+  std::filesystem::create_directory("folder");
+  writeFile("locked.bin", "secret");
+  chmod("locked.bin", 0);
+  std::vector<std::string> names = {"FOLDER", "NODIR/FILE.BIN"};
+  // Permissions do not stop the superuser.
+  if (access("locked.bin", R_OK) != 0) names.push_back("LOCKED.BIN");
+  for (const std::string& name : names) {
+    Selection s("\r");
+    try {
+      s.run(name);
+      ADD_FAILURE() << name << " was accepted";
+    } catch (const TavrinError& error) {
+      EXPECT_NE(error.message(), kFileNotFound) << name;
+      if (name == "NODIR/FILE.BIN") {
+        EXPECT_EQ(error.message(), kPathNotFound);
+      }
+    }
+    EXPECT_TRUE(s.console.screen().rowIsBlank(1)) << name;
+  }
+  EXPECT_FALSE(fileExists("nodir"));
+  EXPECT_EQ(std::filesystem::file_size("locked.bin"), 6u);
+}
+
+}  // namespace
+}  // namespace tavrin

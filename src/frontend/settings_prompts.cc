@@ -1,0 +1,128 @@
+#include "frontend/settings_prompts.h"
+
+#include <string>
+
+#include "common/text.h"
+#include "console/field_editor.h"
+#include "textio/numeric_reading.h"
+
+namespace tavrin {
+
+namespace {
+
+constexpr int kEmphasisColor = 15;
+constexpr int kChoiceColor = 13;
+constexpr int kMessageColor = 7;
+
+constexpr std::string_view kRecommendStart = "I recommend using the ";
+constexpr std::string_view kRecommendScript = "binary script (Y)";
+constexpr std::string_view kRecommendWrapper = "message wrapper (N)";
+constexpr std::string_view kRecommendEnd = " on this file.";
+
+constexpr std::string_view kFormatPromptStart = "Which format [";
+constexpr std::string_view kPrefixPromptStart = "What is the destination prefix (max. 6 chars.) [";
+constexpr std::string_view kPromptEnd = "]? ";
+constexpr std::string_view kTabPrompt = "Expand tabs to how many spaces [4]? ";
+constexpr std::string_view kPageLengthPrompt = "Page length [85]? ";
+constexpr std::string_view kReservedPrompt = "Lines to reserve on first message [5]? ";
+
+constexpr int kFormatWidth = 1;
+constexpr int kPrefixWidth = 6;
+constexpr int kTabWidthWidth = 1;
+constexpr int kPageLengthWidth = 3;
+constexpr int kReservedWidth = 2;
+
+constexpr int kDefaultTabWidth = 4;
+constexpr int kDefaultPageLength = 85;
+constexpr int kMinPageLength = 5;
+constexpr int kDefaultReservedLines = 5;
+
+// The defaults as they are written over a replaced answer. The tab width is written with
+// its sign blank, one column left of the answer, so that its digit lands where it was typed.
+constexpr std::string_view kTabReshown = " 4 ";
+constexpr std::string_view kPageLengthReshown = "85 ";
+constexpr std::string_view kReservedReshown = "5 ";
+
+// Answer columns: each prompt's length plus one.
+constexpr int kFormatColumn = 19;
+constexpr int kPrefixColumnBase = 52;
+constexpr int kTabColumn = 36;
+constexpr int kPageLengthColumn = 19;
+constexpr int kReservedColumn = 40;
+
+// Writes text over the answer just given, on the row above the cursor.
+void reshow(Console& console, int column, std::string_view text) {
+  console.locate(console.cursorRow() - 1, column);
+  console.writeLine(text);
+}
+
+int numericValue(std::string_view answer) { return toInteger(numericReading(answer)); }
+
+}  // namespace
+
+std::optional<Mode> askRunSettings(Console& console, Mode recommended, int64_t inputLength,
+                                   RunSettings& settings) {
+  const bool script = recommended == Mode::EncodeBinary;
+  console.setColor(kEmphasisColor);
+  console.write(kRecommendStart);
+  console.setColor(kChoiceColor);
+  console.write(script ? kRecommendScript : kRecommendWrapper);
+  console.setColor(kEmphasisColor);
+  console.writeLine(kRecommendEnd);
+
+  const std::string recommendedAnswer = script ? "Y" : "N";
+  std::string answer = upperCase(editField(
+      console, std::string(kFormatPromptStart) + recommendedAnswer + std::string(kPromptEnd),
+      kFormatWidth));
+  if (answer != "Y" && answer != "N") answer = recommendedAnswer;
+  reshow(console, kFormatColumn, answer);
+
+  Mode mode = Mode::WrapMessage;
+  if (answer == "Y") {
+    if (inputLength > kMaxScriptInput) {
+      console.setColor(kMessageColor);
+      console.writeLine();
+      console.writeLine(kHugeScriptRefusal);
+      return std::nullopt;
+    }
+    mode = Mode::EncodeBinary;
+    settings.inputLength = inputLength;
+  }
+
+  std::string prefixPrompt(kPrefixPromptStart);
+  prefixPrompt += settings.defaultPrefix;
+  prefixPrompt += kPromptEnd;
+  settings.prefix = upperCase(editField(console, prefixPrompt, kPrefixWidth));
+  if (settings.prefix.empty()) {
+    settings.prefix = settings.defaultPrefix;
+    reshow(console, kPrefixColumnBase + static_cast<int>(settings.defaultPrefix.size()),
+           settings.defaultPrefix);
+  }
+  console.writeLine();
+
+  if (mode == Mode::WrapMessage) {
+    settings.tabWidth = numericValue(editField(console, kTabPrompt, kTabWidthWidth));
+    if (settings.tabWidth <= 0) {
+      settings.tabWidth = kDefaultTabWidth;
+      reshow(console, kTabColumn, kTabReshown);
+    }
+  }
+
+  settings.pageLength = numericValue(editField(console, kPageLengthPrompt, kPageLengthWidth));
+  if (settings.pageLength < kMinPageLength) {
+    settings.pageLength = kDefaultPageLength;
+    reshow(console, kPageLengthColumn, kPageLengthReshown);
+  }
+
+  std::string reserved = editField(console, kReservedPrompt, kReservedWidth);
+  settings.reservedLines = numericValue(reserved);
+  if (reserved.empty() || settings.reservedLines < 0) {
+    settings.reservedLines = kDefaultReservedLines;
+    reshow(console, kReservedColumn, kReservedReshown);
+  }
+
+  console.setCursorVisible(false);
+  return mode;
+}
+
+}  // namespace tavrin
