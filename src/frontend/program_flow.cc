@@ -3,6 +3,7 @@
 #include <new>
 
 #include "common/tavrin_error.h"
+#include "extract/script_extractor.h"
 #include "frontend/banner.h"
 #include "frontend/classification.h"
 #include "frontend/input_selection.h"
@@ -17,9 +18,10 @@ constexpr int kNormalExitStatus = 0;
 
 // Runs one mode to its end and returns the exit status. A mode that is not built yet ends
 // the run right after it was chosen.
-int runMode(Console&, TextFiles&, Mode mode, const RunSettings&) {
+int runMode(Console& console, TextFiles& files, Mode mode, const RunSettings& settings) {
   switch (mode) {
     case Mode::ExtractScript:
+      return extractScript(console, files, settings);
     case Mode::FilterMessage:
     case Mode::EncodeBinary:
     case Mode::WrapMessage:
