@@ -1,0 +1,109 @@
+// Line reading and line writing through the program's text files on a generated 32 MB
+// file, against baselines that read the same file with std::getline and write it with
+// std::ofstream. Compare bytes_per_second across the runs.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "textio/text_files.h"
+
+namespace {
+
+constexpr std::size_t kFileBytes = 32 << 20;
+
+// Lines of 0 to 120 letters and blanks, each ending in CR LF, in the temp directory.
+const std::string& sampleFile() {
+  static const std::string path = [] {
+    std::string p = "/tmp/tavrin-bench-lines-" + std::to_string(::getpid()) + ".txt";
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> length(0, 120), letter(0, 26);
+    std::ofstream out(p, std::ios::binary);
+    std::size_t written = 0;
+    while (written < kFileBytes) {
+      std::string line;
+      for (int n = length(random); n > 0; --n) {
+        int c = letter(random);
+        line += c == 26 ? ' ' : static_cast<char>('a' + c);
+      }
+      line += "\r\n";
+      out << line;
+      written += line.size();
+    }
+    return p;
+  }();
+  return path;
+}
+
+std::size_t sampleBytes() {
+  std::ifstream in(sampleFile(), std::ios::binary | std::ios::ate);
+  return static_cast<std::size_t>(in.tellg());
+}
+
+void BM_BaselineGetline(benchmark::State& state) {
+  for (auto _ : state) {
+    std::ifstream in(sampleFile(), std::ios::binary);
+    std::string line;
+    std::size_t n = 0;
+    while (std::getline(in, line, '\r')) {
+      in.ignore(1);  // the LF
+      n += line.size();
+    }
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sampleBytes()));
+}
+
+void BM_ReadLine(benchmark::State& state) {
+  for (auto _ : state) {
+    tavrin::TextFiles files;
+    files.openFile(sampleFile(), tavrin::OpenMode::Input, 1);
+    std::size_t n = 0;
+    while (!files.atEnd(1)) n += files.readLine(1).size();
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sampleBytes()));
+}
+
+void BM_BaselineOfstreamWrite(benchmark::State& state) {
+  const std::string out = sampleFile() + ".out";
+  const std::string line(60, 'x');
+  const std::size_t lines = kFileBytes / 62;
+  for (auto _ : state) {
+    std::ofstream file(out, std::ios::binary | std::ios::trunc);
+    for (std::size_t i = 0; i < lines; ++i) file << line << "\r\n";
+  }
+  std::remove(out.c_str());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * lines * 62));
+}
+
+// Writing through the default 512-byte buffer, as the filter writes its output.
+void BM_WriteLine(benchmark::State& state) {
+  const std::string out = sampleFile() + ".out";
+  const std::string line(60, 'x');
+  const std::size_t lines = kFileBytes / 62;
+  for (auto _ : state) {
+    tavrin::TextFiles files;
+    files.openFile(out, tavrin::OpenMode::Output, 2);
+    for (std::size_t i = 0; i < lines; ++i) files.writeLine(2, line);
+  }
+  std::remove(out.c_str());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * lines * 62));
+}
+
+}  // namespace
+
+BENCHMARK(BM_BaselineGetline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineOfstreamWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteLine)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  std::remove(sampleFile().c_str());
+  return 0;
+}
