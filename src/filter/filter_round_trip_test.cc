@@ -18,17 +18,12 @@
 namespace tavrin {
 namespace {
 
+using testing::crlf;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 
 using Lines = std::vector<std::string>;
-
-std::string crlfLines(const Lines& lines) {
-  std::string out;
-  for (const auto& line : lines) out += line + "\r\n";
-  return out;
-}
 
 // Texts the format carries back: no tabs, no trailing blanks, no empty lines, no two
 // blanks in a row, no line ending in "_", no comments (no apostrophe, and no "r", so no
@@ -161,7 +156,7 @@ TEST(FilterRoundTripTest, WrappedPagesJoinedWithJunkFilterBackToTheText) {
       countCuts(line, seen);
       text.push_back(std::move(line));
     }
-    writeFile("TEXT.TXT", crlfLines(text));
+    writeFile("TEXT.TXT", crlf(text));
 
     RunSettings wrap;
     wrap.inputName = "TEXT.TXT";
@@ -179,10 +174,10 @@ TEST(FilterRoundTripTest, WrappedPagesJoinedWithJunkFilterBackToTheText) {
       splitMessage(console, files, wrap);
     }
 
-    std::string capture = crlfLines({"From someone@example.org", "Subject: text", ""});
+    std::string capture = crlf({"From someone@example.org", "Subject: text", ""});
     int pages = 0;
     for (int page = 1; std::filesystem::exists("RT" + std::to_string(page) + ".TV"); ++page) {
-      capture += readFile("RT" + std::to_string(page) + ".TV") + crlfLines(gen.junk());
+      capture += readFile("RT" + std::to_string(page) + ".TV") + crlf(gen.junk());
       pages = page;
     }
     ASSERT_GE(pages, 1);
@@ -199,7 +194,7 @@ TEST(FilterRoundTripTest, WrappedPagesJoinedWithJunkFilterBackToTheText) {
     }
     Lines expected = text;
     expected.push_back("");
-    EXPECT_EQ(readFile("CAPTUR.OUT"), crlfLines(expected)) << pages << " pages";
+    EXPECT_EQ(readFile("CAPTUR.OUT"), crlf(expected)) << pages << " pages";
   }
   for (int kind = 0; kind < kCutKinds; ++kind) EXPECT_GT(seen[kind], 0) << "cut kind " << kind;
 }

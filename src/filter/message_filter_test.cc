@@ -13,6 +13,7 @@
 namespace tavrin {
 namespace {
 
+using testing::crlf;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
@@ -25,12 +26,6 @@ const std::string kBannerTop = "'" + std::string(6, '_') + "O_/" + std::string(1
 const std::string kBannerBottom = "'" + std::string(6, ' ') + "O \\" + std::string(18, ' ') +
                                   "| HERE |" + std::string(18, ' ') + "/ O";
 const std::string kCreation = "'This file created by Tavrin! v6.1.";
-
-std::string crlfLines(const Lines& lines) {
-  std::string out;
-  for (const auto& line : lines) out += line + "\r\n";
-  return out;
-}
 
 Lines concat(std::initializer_list<Lines> parts) {
   Lines out;
@@ -73,11 +68,11 @@ FilterRun filterCapture(const std::string& capture, const std::string& answer = 
 TEST(MessageFilterTest, JoinsTheTwoDemoPagesIntoTheMessageBody) {
   TempDir dir;
   const std::string page1 =
-      crlfLines(concat({kPage1Head,
-                        {"'>>> Start of page 1.", "", "Meeting notes", "Room 4 at ten",
-                         "Bring the reports", "", "'>>> Continued on page 2 "}}));
+      crlf(concat({kPage1Head,
+                   {"'>>> Start of page 1.", "", "Meeting notes", "Room 4 at ten",
+                    "Bring the reports", "", "'>>> Continued on page 2 "}}));
   const std::string page2 =
-      crlfLines({"'>>> Start of page 2.", "", "Lunch follows", "", kBannerTop, kBannerBottom, ""});
+      crlf({"'>>> Start of page 2.", "", "Lunch follows", "", kBannerTop, kBannerBottom, ""});
   // The hand-built pages have the sizes and positions of the format.
   ASSERT_EQ(page1.size(), 264u);
   ASSERT_EQ(page2.size(), 168u);
@@ -85,8 +80,8 @@ TEST(MessageFilterTest, JoinsTheTwoDemoPagesIntoTheMessageBody) {
   ASSERT_EQ(page1.substr(237), "'>>> Continued on page 2 \r\n");
 
   const FilterRun run = filterCapture(page1 + page2);
-  EXPECT_EQ(run.output, crlfLines({"Meeting notes", "Room 4 at ten", "Bring the reports",
-                                   "Lunch follows", ""}));
+  EXPECT_EQ(run.output,
+            crlf({"Meeting notes", "Room 4 at ten", "Bring the reports", "Lunch follows", ""}));
 
   // The default name is shown where the answer field began, in the answer colour.
   EXPECT_EQ(run.screen.rowText(1), "Output filename [DEMO.OUT]? DEMO.OUT");
@@ -101,9 +96,8 @@ TEST(MessageFilterTest, JoinsTheTwoDemoPagesIntoTheMessageBody) {
 
 TEST(MessageFilterTest, TypedOutputNameIsCutToSixCharactersAndUpperCased) {
   TempDir dir;
-  const FilterRun run =
-      filterCapture(crlfLines(onePage({"hello"})), "msg.txt\r", "DEMO.TXT", "MSG.TX");
-  EXPECT_EQ(run.output, crlfLines({"hello", ""}));
+  const FilterRun run = filterCapture(crlf(onePage({"hello"})), "msg.txt\r", "DEMO.TXT", "MSG.TX");
+  EXPECT_EQ(run.output, crlf({"hello", ""}));
   EXPECT_FALSE(std::filesystem::exists("DEMO.OUT"));
   // A typed answer is not re-shown, and the cursor stays shown.
   EXPECT_EQ(run.screen.rowText(1), "Output filename [DEMO.OUT]? msg.tx");
@@ -155,8 +149,8 @@ TEST(MessageFilterTest, JoiningCases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    const FilterRun run = filterCapture(crlfLines(concat({kPage1Head, c.capture})));
-    EXPECT_EQ(run.output, crlfLines(c.output));
+    const FilterRun run = filterCapture(crlf(concat({kPage1Head, c.capture})));
+    EXPECT_EQ(run.output, crlf(c.output));
   }
 }
 
@@ -181,10 +175,10 @@ TEST(MessageFilterTest, CapturedMailWithHeadersAndSignaturesBetweenPages) {
       kClosing,
       {"-- ", "Alice", "'>>> Continued on page 4 ", "trailing junk"},
   });
-  const FilterRun run = filterCapture(crlfLines(capture));
+  const FilterRun run = filterCapture(crlf(capture));
   EXPECT_EQ(run.output,
-            crlfLines({"Agenda", "  1. budget", "", "The budget review starts at nine sharp.",
-                       "PRINT " + q + "see you there" + q, "' a comment line stays", ""}));
+            crlf({"Agenda", "  1. budget", "", "The budget review starts at nine sharp.",
+                  "PRINT " + q + "see you there" + q, "' a comment line stays", ""}));
 }
 
 TEST(MessageFilterTest, OutputNameThatReachesTheInputIsRefusedBeforeAnythingIsWritten) {
@@ -200,7 +194,7 @@ TEST(MessageFilterTest, OutputNameThatReachesTheInputIsRefusedBeforeAnythingIsWr
       {"differently cased name", "in.txt", "IN.TXT", "", "In.txt\r"},
       {"a link to the input", "in.txt", "IN.TXT", "LINK", "link\r"},
   };
-  const std::string capture = crlfLines(onePage({"body"}));
+  const std::string capture = crlf(onePage({"body"}));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
@@ -230,10 +224,10 @@ TEST(MessageFilterTest, OutputNameThatReachesTheInputIsRefusedBeforeAnythingIsWr
 TEST(MessageFilterTest, ContinuationLineBeforeAnyOutputIsBadRecordNumber) {
   TempDir dir;
   const std::string capture =
-      crlfLines(concat({kPage1Head,
-                        {"'>>> Start of page 1.", "", "'>>> Continued on page 2 ",
-                         "'>>> Start of page 2.", "", "text"},
-                        kClosing}));
+      crlf(concat({kPage1Head,
+                   {"'>>> Start of page 1.", "", "'>>> Continued on page 2 ",
+                    "'>>> Start of page 2.", "", "text"},
+                   kClosing}));
   writeFile("DEMO.TXT", capture);
   RunSettings settings;
   settings.inputName = "DEMO.TXT";
@@ -257,7 +251,7 @@ TEST(MessageFilterTest, JoinedLineLongerThanATextIsIllegalFunctionCall) {
   TempDir dir;
   // Every line ends like a plain piece, so the carry grows without end.
   const Lines body(40, std::string(1000, 'a') + "_");
-  writeFile("DEMO.TXT", crlfLines(onePage(body)));
+  writeFile("DEMO.TXT", crlf(onePage(body)));
   RunSettings settings;
   settings.inputName = "DEMO.TXT";
   settings.defaultPrefix = "DEMO";
@@ -289,7 +283,7 @@ TEST(MessageFilterTest, SpinnerTurnsAtColumn12ForEveryLineHandled) {
   }
   EXPECT_EQ(console.screen().rowText(1).substr(0, 10), "Working...");
   files.closeAll();
-  EXPECT_EQ(readFile("OUT"), crlfLines({"one", "two", "three", "four"}));
+  EXPECT_EQ(readFile("OUT"), crlf({"one", "two", "three", "four"}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "common/tavrin_error.h"
 #include "extract/script_extractor.h"
+#include "filter/message_filter.h"
 #include "frontend/banner.h"
 #include "frontend/classification.h"
 #include "frontend/input_selection.h"
@@ -23,6 +24,8 @@ int runMode(Console& console, TextFiles& files, Mode mode, const RunSettings& se
     case Mode::ExtractScript:
       return extractScript(console, files, settings);
     case Mode::FilterMessage:
+      filterMessage(console, files, settings);
+      break;
     case Mode::EncodeBinary:
     case Mode::WrapMessage:
       break;

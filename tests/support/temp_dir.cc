@@ -50,13 +50,19 @@ bool fileExists(const std::string& path) {
   return std::filesystem::exists(path, ec);
 }
 
-std::string crlf(std::initializer_list<std::string_view> lines) {
+namespace {
+template <typename Range>
+std::string joinCrlf(const Range& lines) {
   std::string out;
-  for (auto line : lines) {
+  for (const auto& line : lines) {
     out += line;
     out += "\r\n";
   }
   return out;
 }
+}  // namespace
+
+std::string crlf(std::initializer_list<std::string_view> lines) { return joinCrlf(lines); }
+std::string crlf(const std::vector<std::string>& lines) { return joinCrlf(lines); }
 
 }  // namespace tavrin::testing

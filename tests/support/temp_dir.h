@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavrin::testing {
 
@@ -27,5 +28,6 @@ bool fileExists(const std::string& path);
 
 // Lines joined with CR LF after each one.
 std::string crlf(std::initializer_list<std::string_view> lines);
+std::string crlf(const std::vector<std::string>& lines);
 
 }  // namespace tavrin::testing
