@@ -9,6 +9,7 @@
 #include "frontend/classification.h"
 #include "frontend/input_selection.h"
 #include "frontend/settings_prompts.h"
+#include "split/message_splitter.h"
 #include "textio/error_report.h"
 
 namespace tavrin {
@@ -27,7 +28,9 @@ int runMode(Console& console, TextFiles& files, Mode mode, const RunSettings& se
       filterMessage(console, files, settings);
       break;
     case Mode::EncodeBinary:
+      break;
     case Mode::WrapMessage:
+      splitMessage(console, files, settings);
       break;
   }
   return kNormalExitStatus;
