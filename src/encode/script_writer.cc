@@ -1,0 +1,134 @@
+#include "encode/script_writer.h"
+
+#include <algorithm>
+#include <string>
+
+#include "common/shared_tables.h"
+#include "common/text.h"
+#include "encode/script_format.h"
+#include "textio/number_forms.h"
+
+namespace tavrin {
+
+namespace {
+
+constexpr int kInput = 1;
+constexpr int kPage = 2;
+
+constexpr std::string_view kNowWriting = "Now writing: ";
+// Covers the spinner and the percentage behind the status text.
+constexpr std::string_view kEraseMarks = "          ";
+constexpr std::string_view kLinesIn = "lines in";
+constexpr std::string_view kFilesWritten = "file(s) written.";
+constexpr int kStatusColor = 7;
+
+std::string pageName(const ScriptWriter& writer) {
+  return upperCase(writer.settings.prefix + bareDigits(writer.pageNumber) + ".BAS");
+}
+
+// Shows "Now writing: NAME " and keeps the cell after it for the progress marks.
+void showStatus(ScriptWriter& writer, const std::string& name) {
+  writer.console.write(kNowWriting);
+  writer.console.write(name);
+  writer.console.write(" ");
+  writer.statusRow = writer.console.cursorRow();
+  writer.statusColumn = writer.console.cursorColumn();
+}
+
+void eraseMarks(ScriptWriter& writer) {
+  writer.console.locate(writer.statusRow, writer.statusColumn);
+  writer.console.writeLine(kEraseMarks);
+}
+
+void startNextPage(ScriptWriter& writer) {
+  eraseMarks(writer);
+  writer.pageFull = false;
+  ++writer.pageNumber;
+  writer.files.writeLine(kPage, continuedLine(writer.pageNumber));
+  writer.files.closeFile(kPage);
+  const std::string name = pageName(writer);
+  showStatus(writer, name);
+  writer.files.openFile(name, OpenMode::Output, kPage, kPageBufferSize);
+  writer.files.writeLine(kPage, startLine(writer.pageNumber));
+  writer.pageLine = 1;
+}
+
+}  // namespace
+
+ScriptWriter::ScriptWriter(Console& console, TextFiles& files, const RunSettings& settings)
+    : console(console), files(files), settings(settings) {
+  encoder.putLine = [this](std::string_view line) { tavrin::putLine(*this, line); };
+}
+
+void beginScript(ScriptWriter& writer) {
+  const std::string name = pageName(writer);
+  writer.encoder.checksum = 0;
+  writer.console.setColor(kStatusColor);
+  writer.console.writeLine();
+  showStatus(writer, name);
+  writer.files.openFile(name, OpenMode::Output, kPage, kPageBufferSize);
+  // The first header line goes out in two pieces; it never stands whole in the program.
+  writer.files.write(kPage, headerLead());
+  writer.files.writeLine(kPage, headerRest());
+  writer.files.writeLine(kPage, headerLine2(writer.settings.baseName));
+  writer.files.writeLine(kPage, headerLine3());
+  writer.encoder.currentLine = SymbolEncoder::freshLine();
+}
+
+void encodeInput(ScriptWriter& writer) {
+  writer.files.setPosition(kInput, 1);
+  writer.pageLine = writer.settings.reservedLines + 2;
+  writer.totalLines = 3;
+  for (;;) {
+    writer.progressPosition = writer.files.position(kInput);
+    const int64_t remaining = writer.settings.inputLength - writer.progressPosition + 1;
+    if (remaining <= 0) break;
+    const int64_t blockSize = std::min(remaining, kInputBlockSize);
+    const std::string block = writer.files.readBytes(kInput, static_cast<std::size_t>(blockSize));
+    for (std::size_t i = 1; i <= block.size(); ++i) {
+      if (i % 16 == 0) {
+        writer.progressPosition += 16;
+        showProgress(writer);
+      }
+      addByte(writer.encoder, static_cast<unsigned char>(block[i - 1]));
+    }
+  }
+  finish(writer.encoder);
+}
+
+void putLine(ScriptWriter& writer, std::string_view text) {
+  if (writer.pageFull) startNextPage(writer);
+  writer.files.writeLine(kPage, text);
+  ++writer.totalLines;
+  ++writer.pageLine;
+  if (writer.pageLine >= writer.settings.pageLength) writer.pageFull = true;
+}
+
+void writeTrailer(ScriptWriter& writer) {
+  const auto trailer = trailerLines(writer.settings.inputLength, writer.encoder.symbolCount,
+                                    writer.encoder.checksum);
+  for (const std::string& line : trailer) putLine(writer, line);
+  writer.files.closeAll();
+}
+
+void showProgress(ScriptWriter& writer) {
+  writer.console.locate(writer.statusRow, writer.statusColumn);
+  writer.console.write(kSpinnerChars.substr(static_cast<std::size_t>(writer.spinnerIndex), 1));
+  writer.spinnerIndex = (writer.spinnerIndex + 1) & 3;
+  if (writer.spinnerIndex == 0) {
+    // The position counts the byte about to be encoded as done; on the last step of a
+    // 64-byte input that would read 101.
+    const int64_t percent =
+        std::min<int64_t>(100, 100 * writer.progressPosition / writer.settings.inputLength);
+    writer.console.write(formatPercent(percent));
+  }
+}
+
+void showSummary(ScriptWriter& writer) {
+  eraseMarks(writer);
+  writer.console.writeLine();
+  writer.console.writeLine(printForm(writer.totalLines) + std::string(kLinesIn) +
+                           printForm(writer.pageNumber) + std::string(kFilesWritten));
+}
+
+}  // namespace tavrin

@@ -1,0 +1,255 @@
+#include "encode/script_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/tavrin_error.h"
+#include "encode/script_format.h"
+#include "support/temp_dir.h"
+
+namespace tavrin {
+namespace {
+
+using testing::crlf;
+using testing::fileExists;
+using testing::readFile;
+
+// The trailer lines that carry no number.
+const char* const kT2 = "FOR A=1 TO N:LOCATE 1:?STRING$(50/N*A,177):IF L=0 THEN GOSUB G:L=6";
+const char* const kT3 = "W=T\\P(6-L):GOSUB G:W=W OR T*P(L):L=L-2:B$=CHR$(W AND K):PUT 1,,B$:NEXT";
+const char* const kT5 = "G:I=I+1:T=INSTR(T$,MID$(C$,I,1))-1:C=(C+T)*2:C=C\\256+(C AND 255):RETURN";
+const char* const kT6 = "SUB G(A$):SHARED C$:FOR Q=2 TO 9:DO:S=INSTR(A$,CHR$(Q+38))";
+const char* const kT7 = "IF S THEN A$=LEFT$(A$,S-1)+STRING$(Q,97)+MID$(A$,S+1)";
+const char* const kT8 = "LOOP WHILE S:NEXT:C$=C$+A$:END SUB";
+const char* const kH2 = "FOR A=0 TO 6:P(A)=2^A:NEXT:OPEN \"B\",1,\"DATA.BIN";
+const char* const kH3 = "T$=\"abcdefghijklmnopqrstuvwxyz\":T$=T$+UCASE$(T$)+\"0123456789#$";
+
+// One encoding run in a fresh directory, on a 25-row virtual console.
+struct EncodeRun {
+  testing::TempDir dir;
+  ScriptedKeys keys;
+  Console console{25, nullptr, &keys};
+  WriteFaults faults;
+  TextFiles files{&faults};
+  RunSettings settings;
+
+  EncodeRun(const std::string& bytes, int pageLength = 85, int reservedLines = 5,
+            std::string prefix = "DATA") {
+    testing::writeFile("DATA.BIN", bytes);
+    settings.inputName = "DATA.BIN";
+    settings.baseName = "DATA.BIN";
+    settings.prefix = std::move(prefix);
+    settings.pageLength = pageLength;
+    settings.reservedLines = reservedLines;
+    settings.inputLength = static_cast<int64_t>(bytes.size());
+  }
+
+  // Program flow's order: the three steps, then the summary.
+  void encodeAll() {
+    files.openFile("DATA.BIN", OpenMode::Binary, 1);
+    ScriptWriter writer(console, files, settings);
+    beginScript(writer);
+    encodeInput(writer);
+    writeTrailer(writer);
+    showSummary(writer);
+  }
+
+  std::string row(int r) const { return console.screen().rowText(r); }
+};
+
+std::vector<std::string> splitLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "a page does not end with CR LF";
+      break;
+    }
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+std::set<std::string> directoryNames() {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+TEST(ScriptWriter, FourBytesMakeOnePageOfTwelveLines) {
+  EncodeRun run(std::string("\0\0\0\xFF", 4));
+  run.console.setColor(13);
+  run.encodeAll();
+  EXPECT_EQ(readFile("DATA1.BAS"),
+            crlf({headerLine1(), kH2, kH3, "G\"*$d\"",
+                  "N=4:K=255:IF LEN(C$)<>6 THEN ?\"Bad script!\":END", kT2, kT3,
+                  "?:IF C=3 THEN ?\"Ok\":END ELSE ?\"Bad checksum!\":END", kT5, kT6, kT7, kT8}));
+  EXPECT_FALSE(fileExists("DATA2.BAS"));
+  EXPECT_EQ(run.row(1), "");
+  EXPECT_EQ(run.row(2), "Now writing: DATA1.BAS");
+  EXPECT_EQ(run.row(3), "");
+  EXPECT_EQ(run.row(4), " 12 lines in 1 file(s) written.");
+  EXPECT_EQ(run.console.screen().at(2, 1).fg, 7);
+  EXPECT_EQ(run.console.screen().at(4, 2).fg, 7);
+}
+
+TEST(ScriptWriter, SixtyBytesOnShortPagesMakeThreePages) {
+  EncodeRun run(std::string(60, '\xFF'), 5, 0);
+  run.encodeAll();
+  EXPECT_EQ(readFile("DATA1.BAS"), crlf({headerLine1(), kH2, kH3, "G\"" + std::string(63, '$'),
+                                         "G\"" + std::string(17, '$') + "\"",
+                                         "N=60:K=255:IF LEN(C$)<>80 THEN ?\"Bad script!\":END",
+                                         "'>> Continued on pg. 2"}));
+  EXPECT_EQ(readFile("DATA2.BAS"), crlf({"'>> Start: pg. 2", kT2, kT3,
+                                         "?:IF C=255 THEN ?\"Ok\":END ELSE ?\"Bad checksum!\":END",
+                                         kT5, "'>> Continued on pg. 3"}));
+  EXPECT_EQ(readFile("DATA3.BAS"), crlf({"'>> Start: pg. 3", kT6, kT7, kT8}));
+  EXPECT_FALSE(fileExists("DATA4.BAS"));
+  const std::vector<std::string> screen = {run.row(1), run.row(2), run.row(3),
+                                           run.row(4), run.row(5), run.row(6)};
+  EXPECT_EQ(screen, (std::vector<std::string>{"", "Now writing: DATA1.BAS",
+                                              "Now writing: DATA2.BAS", "Now writing: DATA3.BAS",
+                                              "", " 13 lines in 3 file(s) written."}));
+}
+
+// Body lines per page file: everything but the header, start and continued lines.
+std::vector<int> bodyLinesPerPage(const std::string& prefix, int& dataLines) {
+  std::vector<int> bodies;
+  dataLines = 0;
+  int pages = 0;
+  while (fileExists(prefix + std::to_string(pages + 1) + ".BAS")) ++pages;
+  for (int page = 1; page <= pages; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    std::vector<std::string> lines = splitLines(readFile(prefix + std::to_string(page) + ".BAS"));
+    int frame = page == 1 ? 3 : 1;
+    if (page > 1) EXPECT_EQ(lines.front(), "'>> Start: pg. " + std::to_string(page));
+    if (page < pages) {
+      EXPECT_EQ(lines.back(), "'>> Continued on pg. " + std::to_string(page + 1));
+      ++frame;
+    } else {
+      EXPECT_EQ(lines.back(), kT8);
+    }
+    for (const std::string& line : lines) dataLines += line.rfind("G\"", 0) == 0 ? 1 : 0;
+    bodies.push_back(static_cast<int>(lines.size()) - frame);
+  }
+  return bodies;
+}
+
+TEST(ScriptWriter, PagesHoldTheirCapacityOfBodyLines) {
+  struct Case {
+    const char* name;
+    int bytes, pageLength, reservedLines;
+    std::vector<int> bodies;
+    int dataLines;
+  };
+  const std::vector<int> ten = {3, 4, 4, 4, 4, 4, 4, 4, 4, 3};
+  const Case cases[] = {
+      {"defaults, one page", 4, 85, 5, {9}, 1},
+      {"page 1 turns full after three lines", 60, 5, 0, {3, 4, 3}, 2},
+      // Reserved lines of pageLength - 3 or more still leave page 1 one body line, and
+      // the last page may be a start line and the last trailer line alone.
+      {"reserved pageLength - 3", 60, 5, 2, {1, 4, 4, 1}, 2},
+      {"reserved past the page", 60, 5, 10, {1, 4, 4, 1}, 2},
+      // The body fills the last page exactly: no continued line and no empty page.
+      {"last page exactly full", 60, 5, 1, {2, 4, 4}, 2},
+      {"two-digit page numbers", 1400, 5, 0, ten, 30},
+      {"largest input", 24000, 85, 5, {78, 84, 84, 84, 84, 84, 18}, 508},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    EncodeRun run(std::string(static_cast<std::size_t>(tc.bytes), '\xFF'), tc.pageLength,
+                  tc.reservedLines);
+    run.encodeAll();
+    int dataLines = 0;
+    const std::vector<int> bodies = bodyLinesPerPage("DATA", dataLines);
+    EXPECT_EQ(bodies, tc.bodies);
+    EXPECT_EQ(dataLines, tc.dataLines);
+    int total = 3;
+    for (int b : tc.bodies) total += b;
+    const int last = 4 + static_cast<int>(tc.bodies.size());
+    EXPECT_EQ(run.row(last), printForm(total) + "lines in" +
+                                 printForm(static_cast<int64_t>(tc.bodies.size())) +
+                                 "file(s) written.");
+  }
+}
+
+TEST(ScriptWriter, PageNamesAreUpperCaseWithTheirNumber) {
+  EncodeRun run(std::string(1400, '\xFF'), 5, 0, "data");
+  run.encodeAll();
+  EXPECT_EQ(directoryNames(),
+            (std::set<std::string>{"DATA.BIN", "DATA1.BAS", "DATA2.BAS", "DATA3.BAS", "DATA4.BAS",
+                                   "DATA5.BAS", "DATA6.BAS", "DATA7.BAS", "DATA8.BAS", "DATA9.BAS",
+                                   "DATA10.BAS"}));
+  EXPECT_EQ(run.row(11), "Now writing: DATA10.BAS");
+}
+
+// The status line after the last byte: spinner every 16 bytes, percentage every 64.
+TEST(ScriptWriter, ProgressMarksFollowTheInput) {
+  struct Case {
+    int bytes;
+    std::string marks;
+  };
+  const Case cases[] = {
+      {15, ""},           {16, "\xB3"},
+      {63, "-"},          {64, "\\ 100%"},  // 100 x 65 / 64 would read 101
+      {200, "\\  96%"},   {250, "-  77%"},  // the last percentage stays behind the turning spinner
+      {4200, "/  99%"},                     // steps run on evenly across the 4096-byte blocks
+      {24000, "\\ 100%"},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.bytes);
+    EncodeRun run(std::string(static_cast<std::size_t>(tc.bytes), '\xFF'));
+    run.files.openFile("DATA.BIN", OpenMode::Binary, 1);
+    ScriptWriter writer(run.console, run.files, run.settings);
+    beginScript(writer);
+    encodeInput(writer);
+    const std::string status = "Now writing: DATA1.BAS";
+    EXPECT_EQ(run.row(2), tc.marks.empty() ? status : status + " " + tc.marks);
+    writeTrailer(writer);
+    showSummary(writer);
+    EXPECT_EQ(run.row(2), status);  // the summary erases the marks
+  }
+}
+
+TEST(ScriptWriter, ReplacesSameNamedPagesAndLeavesHigherOnes) {
+  EncodeRun run(std::string(4, '\xFF'));
+  testing::writeFile("data1.bas", std::string(5000, 'x'));
+  testing::writeFile("DATA2.BAS", "older page 2\r\n");
+  testing::writeFile("DATA3.BAS", "older page 3\r\n");
+  run.encodeAll();
+  EXPECT_EQ(directoryNames(),
+            (std::set<std::string>{"DATA.BIN", "data1.bas", "DATA2.BAS", "DATA3.BAS"}));
+  const std::string page = readFile("data1.bas");
+  EXPECT_EQ(page.find('x'), std::string::npos);
+  EXPECT_EQ(splitLines(page).size(), 12u);
+  EXPECT_EQ(readFile("DATA2.BAS"), "older page 2\r\n");
+  EXPECT_EQ(readFile("DATA3.BAS"), "older page 3\r\n");
+}
+
+TEST(ScriptWriter, AFailedPageWriteEndsTheRunAndKeepsEarlierPages) {
+  EncodeRun run(std::string(60, '\xFF'), 5, 0);
+  // Room for page 1 and the first bytes of page 2 only.
+  const std::string page1 = crlf(
+      {headerLine1(), kH2, kH3, "G\"" + std::string(63, '$'), "G\"" + std::string(17, '$') + "\"",
+       "N=60:K=255:IF LEN(C$)<>80 THEN ?\"Bad script!\":END", "'>> Continued on pg. 2"});
+  run.faults.bytesLeft = static_cast<int64_t>(page1.size()) + 10;
+  try {
+    run.encodeAll();
+    ADD_FAILURE() << "the full disk went unnoticed";
+  } catch (const TavrinError& error) {
+    EXPECT_EQ(error.message(), kDiskFull);
+  }
+  EXPECT_EQ(readFile("DATA1.BAS"), page1);
+  EXPECT_FALSE(fileExists("DATA3.BAS"));
+}
+
+}  // namespace
+}  // namespace tavrin
