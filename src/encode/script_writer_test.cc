@@ -130,7 +130,9 @@ std::vector<int> bodyLinesPerPage(const std::string& prefix, int& dataLines) {
     SCOPED_TRACE("page " + std::to_string(page));
     std::vector<std::string> lines = splitLines(readFile(prefix + std::to_string(page) + ".BAS"));
     int frame = page == 1 ? 3 : 1;
-    if (page > 1) EXPECT_EQ(lines.front(), "'>> Start: pg. " + std::to_string(page));
+    if (page > 1) {
+      EXPECT_EQ(lines.front(), "'>> Start: pg. " + std::to_string(page));
+    }
     if (page < pages) {
       EXPECT_EQ(lines.back(), "'>> Continued on pg. " + std::to_string(page + 1));
       ++frame;
@@ -149,19 +151,32 @@ TEST(ScriptWriter, PagesHoldTheirCapacityOfBodyLines) {
     int bytes, pageLength, reservedLines;
     std::vector<int> bodies;
     int dataLines;
+    const char* summary;
   };
   const std::vector<int> ten = {3, 4, 4, 4, 4, 4, 4, 4, 4, 3};
   const Case cases[] = {
-      {"defaults, one page", 4, 85, 5, {9}, 1},
-      {"page 1 turns full after three lines", 60, 5, 0, {3, 4, 3}, 2},
+      {"defaults, one page", 4, 85, 5, {9}, 1, " 12 lines in 1 file(s) written."},
+      {"page 1 turns full after three lines",
+       60,
+       5,
+       0,
+       {3, 4, 3},
+       2,
+       " 13 lines in 3 file(s) written."},
       // Reserved lines of pageLength - 3 or more still leave page 1 one body line, and
       // the last page may be a start line and the last trailer line alone.
-      {"reserved pageLength - 3", 60, 5, 2, {1, 4, 4, 1}, 2},
-      {"reserved past the page", 60, 5, 10, {1, 4, 4, 1}, 2},
+      {"reserved pageLength - 3", 60, 5, 2, {1, 4, 4, 1}, 2, " 13 lines in 4 file(s) written."},
+      {"reserved past the page", 60, 5, 10, {1, 4, 4, 1}, 2, " 13 lines in 4 file(s) written."},
       // The body fills the last page exactly: no continued line and no empty page.
-      {"last page exactly full", 60, 5, 1, {2, 4, 4}, 2},
-      {"two-digit page numbers", 1400, 5, 0, ten, 30},
-      {"largest input", 24000, 85, 5, {78, 84, 84, 84, 84, 84, 18}, 508},
+      {"last page exactly full", 60, 5, 1, {2, 4, 4}, 2, " 13 lines in 3 file(s) written."},
+      {"two-digit page numbers", 1400, 5, 0, ten, 30, " 41 lines in 10 file(s) written."},
+      {"largest input",
+       24000,
+       85,
+       5,
+       {78, 84, 84, 84, 84, 84, 18},
+       508,
+       " 519 lines in 7 file(s) written."},
   };
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.name);
@@ -169,15 +184,10 @@ TEST(ScriptWriter, PagesHoldTheirCapacityOfBodyLines) {
                   tc.reservedLines);
     run.encodeAll();
     int dataLines = 0;
-    const std::vector<int> bodies = bodyLinesPerPage("DATA", dataLines);
-    EXPECT_EQ(bodies, tc.bodies);
+    EXPECT_EQ(bodyLinesPerPage("DATA", dataLines), tc.bodies);
     EXPECT_EQ(dataLines, tc.dataLines);
-    int total = 3;
-    for (int b : tc.bodies) total += b;
-    const int last = 4 + static_cast<int>(tc.bodies.size());
-    EXPECT_EQ(run.row(last), printForm(total) + "lines in" +
-                                 printForm(static_cast<int64_t>(tc.bodies.size())) +
-                                 "file(s) written.");
+    // An empty line, a status line per page, an empty line, the summary.
+    EXPECT_EQ(run.row(3 + static_cast<int>(tc.bodies.size())), tc.summary);
   }
 }
 
