@@ -205,14 +205,16 @@ TEST(ScriptWriter, PageNamesAreUpperCaseWithTheirNumber) {
 TEST(ScriptWriter, ProgressMarksFollowTheInput) {
   struct Case {
     int bytes;
+    int page;  // the page being written when the last byte is encoded
     std::string marks;
   };
   const Case cases[] = {
-      {15, ""},           {16, "\xB3"},
-      {63, "-"},          {64, "\\ 100%"},  // 100 x 65 / 64 would read 101
-      {200, "\\  96%"},   {250, "-  77%"},  // the last percentage stays behind the turning spinner
-      {4200, "/  99%"},                     // steps run on evenly across the 4096-byte blocks
-      {24000, "\\ 100%"},
+      {15, 1, ""},           {16, 1, "\xB3"},    {63, 1, "-"},
+      {64, 1, "\\ 100%"},                         // 100 x 65 / 64 would read 101
+      {200, 1, "\\  96%"},   {250, 1, "-  77%"},  // the last percentage stays behind the turning
+                                                  // spinner
+      {4200, 2, "/  99%"},                        // steps run on evenly across the 4096-byte blocks
+      {24000, 7, "\\ 100%"},
   };
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.bytes);
@@ -221,11 +223,16 @@ TEST(ScriptWriter, ProgressMarksFollowTheInput) {
     ScriptWriter writer(run.console, run.files, run.settings);
     beginScript(writer);
     encodeInput(writer);
-    const std::string status = "Now writing: DATA1.BAS";
-    EXPECT_EQ(run.row(2), tc.marks.empty() ? status : status + " " + tc.marks);
+    const std::string status = "Now writing: DATA" + std::to_string(tc.page) + ".BAS";
+    ASSERT_EQ(writer.statusRow, 1 + tc.page);
+    EXPECT_EQ(run.row(writer.statusRow), tc.marks.empty() ? status : status + " " + tc.marks);
+    // Earlier status lines have lost their marks.
+    for (int page = 1; page < tc.page; ++page) {
+      EXPECT_EQ(run.row(1 + page), "Now writing: DATA" + std::to_string(page) + ".BAS");
+    }
     writeTrailer(writer);
     showSummary(writer);
-    EXPECT_EQ(run.row(2), status);  // the summary erases the marks
+    EXPECT_EQ(run.row(writer.statusRow), status);  // the summary erases the marks
   }
 }
 
@@ -237,9 +244,10 @@ TEST(ScriptWriter, ReplacesSameNamedPagesAndLeavesHigherOnes) {
   run.encodeAll();
   EXPECT_EQ(directoryNames(),
             (std::set<std::string>{"DATA.BIN", "data1.bas", "DATA2.BAS", "DATA3.BAS"}));
-  const std::string page = readFile("data1.bas");
-  EXPECT_EQ(page.find('x'), std::string::npos);
-  EXPECT_EQ(splitLines(page).size(), 12u);
+  // Emptied first: the 12 new lines and no tail of the old content.
+  const std::vector<std::string> lines = splitLines(readFile("data1.bas"));
+  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_EQ(lines.back(), kT8);
   EXPECT_EQ(readFile("DATA2.BAS"), "older page 2\r\n");
   EXPECT_EQ(readFile("DATA3.BAS"), "older page 3\r\n");
 }
