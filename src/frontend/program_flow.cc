@@ -3,6 +3,7 @@
 #include <new>
 
 #include "common/tavrin_error.h"
+#include "encode/script_writer.h"
 #include "extract/script_extractor.h"
 #include "filter/message_filter.h"
 #include "frontend/banner.h"
@@ -18,16 +19,21 @@ namespace {
 
 constexpr int kNormalExitStatus = 0;
 
-// Runs one mode to its end and returns the exit status. A mode that is not built yet ends
-// the run right after it was chosen.
+// Runs one mode to its end and returns the exit status.
 int runMode(Console& console, TextFiles& files, Mode mode, const RunSettings& settings) {
   switch (mode) {
+    case Mode::EncodeBinary: {
+      ScriptWriter writer(console, files, settings);
+      beginScript(writer);
+      encodeInput(writer);
+      writeTrailer(writer);
+      showSummary(writer);
+      break;
+    }
     case Mode::ExtractScript:
       return extractScript(console, files, settings);
     case Mode::FilterMessage:
       filterMessage(console, files, settings);
-      break;
-    case Mode::EncodeBinary:
       break;
     case Mode::WrapMessage:
       splitMessage(console, files, settings);
