@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
+
 #include "encode/script_format.h"
 #include "support/temp_dir.h"
 
@@ -68,6 +71,31 @@ TEST(ProgramFlow, EmptyNameEndsWithoutAMode) {
   EXPECT_EQ(choice.mode, std::nullopt);
   EXPECT_EQ(choice.console.screen().rowText(14), "Input filename (text/binary)?");
   EXPECT_TRUE(choice.console.screen().rowIsBlank(15));
+}
+
+TEST(ProgramFlow, RunEndsWithStatus0OrWithTheReportAndStatus1) {
+  TempDir dir;
+  writeFile("data.bin", std::string("\x01\x02") + std::string(24001, 'd'));
+  struct Case {
+    std::string typed;
+    int status;
+    std::string lastLine;
+  };
+  for (const Case& c : {Case{"\r", 0, "Sorry -- Tavrin! doesn't support huge scripts yet."},
+                        Case{"n\r\r\r9E9\r", 1, "Overflow"}}) {
+    ScriptedKeys keys(c.typed);
+    Console console(40, nullptr, &keys);
+    TextFiles files;
+    EXPECT_EQ(runProgram(console, files, {"data.bin"}, false), c.status) << c.typed;
+    EXPECT_EQ(console.screen().rowText(console.cursorRow() - 1).rfind(c.lastLine, 0), 0u)
+        << console.screen().rowText(console.cursorRow() - 1);
+    EXPECT_FALSE(files.isOpen(1));
+    EXPECT_FALSE(files.isOpen(2));
+  }
+  // Nothing was written.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 }  // namespace
