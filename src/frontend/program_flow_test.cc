@@ -98,5 +98,23 @@ TEST(ProgramFlow, RunEndsWithStatus0OrWithTheReportAndStatus1) {
             1);
 }
 
+TEST(ProgramFlow, BinaryScriptRunEndsWithTheSummaryLine) {
+  TempDir dir;
+  writeFile("DATA.BIN", std::string("\0\0\0\xFF", 4));
+  ScriptedKeys keys;  // every answer is Enter: the recommended Y and the defaults
+  Console console(25, nullptr, &keys);
+  TextFiles files;
+  EXPECT_EQ(runProgram(console, files, {"data.bin"}, false), 0);
+  const std::string page = testing::readFile("DATA1.BAS");
+  EXPECT_NE(page.find("\r\nG\"*$d\"\r\nN=4:K=255:IF LEN(C$)<>6 THEN"), std::string::npos);
+  EXPECT_FALSE(testing::fileExists("DATA2.BAS"));
+  int last = console.screen().rows;
+  while (last > 1 && console.screen().rowIsBlank(last)) --last;
+  EXPECT_EQ(console.screen().rowText(last), " 12 lines in 1 file(s) written.");
+  EXPECT_EQ(console.screen().rowText(last - 2), "Now writing: DATA1.BAS");
+  EXPECT_FALSE(files.isOpen(1));
+  EXPECT_FALSE(files.isOpen(2));
+}
+
 }  // namespace
 }  // namespace tavrin
