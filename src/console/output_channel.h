@@ -1,0 +1,34 @@
+// Buffered output of the screen to a file descriptor. Writes go out in large pieces; a write
+// that fails (standard output closed, the reader gone) drops this and all later output
+// instead of ending or stopping the program.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tavrin {
+
+class OutputChannel {
+ public:
+  explicit OutputChannel(int fd) : fd_(fd) {}
+  OutputChannel(const OutputChannel&) = delete;
+  OutputChannel& operator=(const OutputChannel&) = delete;
+
+  // What is appended here goes out at the next send (or sendIfFull).
+  std::string& pending() { return buffer_; }
+  void sendIfFull() {
+    if (buffer_.size() >= kSendSize) send();
+  }
+  void send();
+  bool broken() const { return broken_; }
+  int fd() const { return fd_; }
+
+ private:
+  static constexpr std::size_t kSendSize = 64 * 1024;
+  int fd_;
+  std::string buffer_;
+  bool broken_ = false;
+};
+
+}  // namespace tavrin

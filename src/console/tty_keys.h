@@ -1,0 +1,38 @@
+// Keys from a terminal in raw mode: bytes are read as they come and decoded into keys; an
+// Esc with nothing after it within a few tens of milliseconds is the Esc key. Waiting blocks
+// in poll() without using the processor.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "console/key_decoder.h"
+#include "console/key_source.h"
+
+namespace tavrin {
+
+class TtyKeys : public KeySource {
+ public:
+  TtyKeys(int fd, bool utf8, unsigned char erase) : fd_(fd), decoder_(utf8, erase) {}
+  std::string poll() override;
+  std::string wait() override;
+  void discard() override;
+  bool isTerminal() const override { return true; }
+  // Called when a signal interrupts a wait (the program was continued after a stop).
+  void setOnInterrupt(std::function<void()> onInterrupt) { onInterrupt_ = std::move(onInterrupt); }
+
+  static constexpr int kLoneEscMs = 30;
+
+ private:
+  // Reads what the terminal has, waiting at most timeoutMs (-1: until something comes).
+  // Returns false when the wait ran out.
+  bool readInput(int timeoutMs);
+
+  int fd_;
+  KeyDecoder decoder_;
+  int64_t pendingSinceMs_ = 0;
+  bool ended_ = false;
+  std::function<void()> onInterrupt_;
+};
+
+}  // namespace tavrin

@@ -1,0 +1,64 @@
+// The screen drawn on a terminal with ECMA-48 / VT sequences: the model occupies the
+// terminal's rows 1 to R, changed cells are sent as a difference against a copy of what the
+// terminal shows (at most about 30 times a second while the program works, and always before
+// a key wait, a scroll and the end), and a scroll is a line feed on the bottom row so that
+// lines leaving the top go into the terminal's own scroll-back.
+#pragma once
+
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "console/output_channel.h"
+#include "console/screen_sink.h"
+
+namespace tavrin {
+
+// Set from signal handlers (continued after a stop, window resized): the terminal no longer
+// shows the model, and the next drawing repaints all of it.
+extern volatile std::sig_atomic_t gRepaintRequested;
+// The terminal row just below what has been drawn (R + 1 when that is the bottom row), kept up
+// to date for the signal handlers that put the terminal back.
+extern volatile std::sig_atomic_t gRowBelowDrawing;
+
+inline constexpr std::size_t kRestoreSequenceMax = 48;
+// Writes to out the sequences that leave the terminal as a shell expects it (colours reset,
+// cursor shown in its usual shape, at column 1 of rowBelow, scrolling one line when that
+// row is past the bottom) and returns their length. Safe to call in a signal handler.
+std::size_t formatRestoreSequence(char* out, int rowBelow, int rows);
+
+class VtSink : public ScreenSink {
+ public:
+  // utf8: code-page-437 bytes go out as their Unicode glyphs; otherwise as raw bytes, with
+  // control bytes replaced.
+  VtSink(int fd, int rows, bool utf8);
+  void changed(const ScreenModel& model) override;
+  void cleared(const ScreenModel& model) override;
+  void beforeScroll(const ScreenModel& model) override;
+  void flush(const ScreenModel& model) override;
+  void finish(const ScreenModel& model) override;
+
+ private:
+  void draw(const ScreenModel& model);
+  void drawIfDue(const ScreenModel& model);
+  void forgetTerminal();
+  void moveTo(int row, int column);
+  void setPen(uint8_t fg, uint8_t bg);
+  void putGlyph(uint8_t ch);
+  void setCursorShown(bool on);
+
+  OutputChannel out_;
+  int rows_;
+  bool utf8_;
+  std::vector<Cell> shown_;  // what the terminal shows; unknown cells never equal a model cell
+  bool firstDraw_ = true;
+  bool dirty_ = true;
+  bool finished_ = false;
+  int64_t lastDrawMs_ = -1000;
+  int termRow_ = 0, termColumn_ = 0;  // the terminal's cursor, 0 when unknown
+  int penFg_ = -1, penBg_ = -1;
+  int cursorShown_ = -1;  // -1 unknown
+};
+
+}  // namespace tavrin
