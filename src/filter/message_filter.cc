@@ -73,10 +73,12 @@ void filterLines(MessageFilter& filter, Console& console, TextFiles& files) {
       if (raw.empty()) continue;
     }
     const std::string_view line = rightTrim(raw);
+    // Every marker line begins with an apostrophe: most lines need no comparison.
+    const bool mayBeMarker = !line.empty() && line.front() == '\'';
     if (line.empty()) {
       // Straight to the file: a carry stays held for the next non-empty line.
       if (!filter.skipping) files.writeLine(kOutputChannel, "");
-    } else if (startsWith(line, kContinuationMarker)) {
+    } else if (mayBeMarker && startsWith(line, kContinuationMarker)) {
       // Take back the empty line written before the continuation line. Once skipping,
       // nothing has been written since, so a further continuation line takes back nothing
       // (moving again would eat the line end of a real line).
@@ -84,10 +86,10 @@ void filterLines(MessageFilter& filter, Console& console, TextFiles& files) {
         files.setPosition(kOutputChannel, files.position(kOutputChannel) - 2);
       }
       filter.skipping = true;
-    } else if (startsWith(line, kPageMarker)) {
+    } else if (mayBeMarker && startsWith(line, kPageMarker)) {
       filter.skipping = false;
       filter.afterPageMarker = true;
-    } else if (startsWith(line, kClosingBannerMark)) {
+    } else if (mayBeMarker && startsWith(line, kClosingBannerMark)) {
       // The closing banner: it and everything after it are no part of the message.
       filter.skipping = true;
     } else if (!filter.skipping) {
