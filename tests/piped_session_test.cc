@@ -1,0 +1,170 @@
+// The built program with its answers piped in and its screen transcript captured: the
+// banner, the choice of the input file, the settings prompts and the exit status.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/process_runner.h"
+#include "support/temp_dir.h"
+
+namespace tavrin::testing {
+namespace {
+
+std::vector<std::string> linesOf(const std::string& transcript) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < transcript.size()) {
+    std::size_t end = transcript.find('\n', start);
+    if (end == std::string::npos) end = transcript.size();
+    std::string line = transcript.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Index of the first line equal to `line` at or after `from`, or -1.
+int find(const std::vector<std::string>& lines, const std::string& line, int from = 0) {
+  for (int i = from; i < static_cast<int>(lines.size()); ++i) {
+    if (lines[i] == line) return i;
+  }
+  return -1;
+}
+
+// The expected lines stand one after the other somewhere in the transcript.
+::testing::AssertionResult holdsRun(const std::string& transcript,
+                                    const std::vector<std::string>& expected) {
+  const std::vector<std::string> lines = linesOf(transcript);
+  for (int at = find(lines, expected.front()); at >= 0;
+       at = find(lines, expected.front(), at + 1)) {
+    std::size_t k = 0;
+    while (k < expected.size() && at + k < lines.size() && lines[at + k] == expected[k]) ++k;
+    if (k == expected.size()) return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "lines not found in a row; transcript:\n" << transcript;
+}
+
+std::string repeat(std::string_view s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+std::vector<std::string> filesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+RunOptions runIn(const TempDir& dir, std::vector<std::string> args, std::string input = {}) {
+  RunOptions options;
+  options.args = std::move(args);
+  options.dir = dir.path();
+  options.input = std::move(input);
+  return options;
+}
+
+TEST(PipedSession, BannerIsShownAsUtf8AndAnEmptyNameEndsTheRun) {
+  TempDir dir;
+  RunResult r = runTavrin(runIn(dir, {}, "\n"));
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitStatus, 0);
+  const std::vector<std::string> lines = linesOf(r.output);
+  ASSERT_GE(lines.size(), 14u) << r.output;
+  EXPECT_EQ(lines[0], "\u2554" + repeat("\u2550", 55) + "\u2557");
+  EXPECT_EQ(lines[1], "\u2551   Tavrin! 6.1   THE Binary <-> BASIC Script Creator   \u2551");
+  EXPECT_EQ(lines[2], "\u255F" + repeat("\u2500", 55) + "\u2562");
+  EXPECT_EQ(lines[3].rfind("\u2551", 0), 0u);
+  EXPECT_EQ(lines[5], "\u255A" + repeat("\u2550", 55) + "\u255D");
+  EXPECT_TRUE(holdsRun(
+      r.output,
+      {"", "Tavrin! 6.1 can:", "  o  Encode binary files as text",
+       "  o  Split messages and wrap lines", "  o  Extract binary scripts",
+       "  o  Filter split messages to original state", "", "Input filename (text/binary)?"}));
+  EXPECT_EQ(find(lines, "   File not found."), -1);
+  EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{});
+}
+
+TEST(PipedSession, MissingFileIsReportedThenTheTypedNameIsTaken) {
+  TempDir dir;
+  writeFile("notes.txt", "Some notes.\r\n");
+  RunResult r = runTavrin(runIn(dir, {"missing.txt"}, "Notes.txt\n"));
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitStatus, 0);
+  // The banner comes first, also when the command line names the file.
+  EXPECT_LT(find(linesOf(r.output), "Tavrin! 6.1 can:"),
+            find(linesOf(r.output), "   File not found."));
+  EXPECT_TRUE(holdsRun(r.output, {"   File not found.", "Input filename (text/binary)? Notes.txt",
+                                  "", "I recommend using the message wrapper (N) on this file."}));
+  EXPECT_FALSE(fileExists("missing.txt"));
+  EXPECT_FALSE(fileExists("MISSING.TXT"));
+}
+
+TEST(PipedSession, TextFileTakesEveryDefault) {
+  TempDir dir;
+  // The tab lies past the first 20 bytes, where it does not make the file binary.
+  writeFile("notes.txt", "Some notes to wrap.\r\n\tindented\r\n");
+  RunResult r = runTavrin(runIn(dir, {"notes.TXT"}));
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_TRUE(
+      holdsRun(r.output, {
+                             "I recommend using the message wrapper (N) on this file.",
+                             "Which format [N]? N",
+                             "What is the destination prefix (max. 6 chars.) [NOTES]? NOTES",
+                             "",
+                             "Expand tabs to how many spaces [4]? 4",
+                             "Page length [85]? 85",
+                             "Lines to reserve on first message [5]? 5",
+                         }));
+}
+
+TEST(PipedSession, BinaryFileAbove24000BytesIsRefused) {
+  TempDir dir;
+  writeFile("big.bin", std::string(1, '\0') + std::string(24000, 'x'));
+  RunResult r = runTavrin(runIn(dir, {"big.bin"}, "\n\n\n\n"));
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_TRUE(holdsRun(
+      r.output, {"I recommend using the binary script (Y) on this file.", "Which format [Y]? Y", "",
+                 "Sorry -- Tavrin! doesn't support huge scripts yet."}));
+  EXPECT_EQ(linesOf(r.output).back(), "Sorry -- Tavrin! doesn't support huge scripts yet.");
+  EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"big.bin"});
+}
+
+TEST(PipedSession, FailuresEndWithTheReportAndStatus1) {
+  TempDir dir;
+  std::filesystem::create_directory("folder");
+  writeFile("data.bin", std::string("\x01\x02") + std::string(100, 'd'));
+
+  RunResult folder = runTavrin(runIn(dir, {"folder"}));
+  ASSERT_FALSE(folder.timedOut);
+  EXPECT_EQ(folder.exitStatus, 1);
+  EXPECT_EQ(find(linesOf(folder.output), "   File not found."), -1) << folder.output;
+  EXPECT_EQ(find(linesOf(folder.output), "Input filename (text/binary)?"), -1) << folder.output;
+  // Nobody can answer "Hit any key" when the keys come from a pipe.
+  EXPECT_EQ(folder.output.find("Hit any key"), std::string::npos);
+
+  RunResult overflow = runTavrin(runIn(dir, {"data.bin"}, "\n\n9E9\n\n"));
+  ASSERT_FALSE(overflow.timedOut);
+  EXPECT_EQ(overflow.exitStatus, 1);
+  const std::vector<std::string> lines = linesOf(overflow.output);
+  int page = find(lines, "Page length [85]? 9E9");
+  ASSERT_GE(page, 0) << overflow.output;
+  bool reported = false;
+  for (std::size_t i = page + 1; i < lines.size(); ++i)
+    reported |= lines[i].rfind("Overflow", 0) == 0;
+  EXPECT_TRUE(reported) << overflow.output;
+  EXPECT_EQ(find(lines, "Lines to reserve on first message [5]?"), -1);
+  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"data.bin", "folder"}));
+}
+
+}  // namespace
+}  // namespace tavrin::testing
