@@ -22,13 +22,16 @@ constexpr int kRows = 12;
 
 // A child process running the platform console in a pseudo-terminal of kRows rows.
 struct PtyChild {
-  explicit PtyChild(const std::function<int(PlatformConsole&)>& body) {
+  // body runs with the platform console open; start, when given, runs instead of all that.
+  explicit PtyChild(const std::function<int(PlatformConsole&)>& body,
+                    const std::function<int()>& start = nullptr) {
     winsize size{};
     size.ws_row = kRows;
     size.ws_col = 80;
     pid = ::forkpty(&master, nullptr, nullptr, &size);
     if (pid == 0) {
       ::setenv("LC_ALL", "C.UTF-8", 1);
+      if (start) ::_exit(start());
       auto platform = openPlatformConsole();
       const int status = body(*platform);
       closePlatformConsole(*platform);
@@ -148,6 +151,61 @@ TEST(PlatformConsole, EndingSignalsRestoreTheTerminalAndExitWith128PlusTheSignal
     EXPECT_TRUE(terminal.cursorVisible) << c.signal;
     EXPECT_EQ(terminal.cursorRow(), 2) << c.signal;
   }
+}
+
+// Ctrl-Z under job control: a small shell in the pseudo-terminal runs the console as a job,
+// reports the terminal's mode while the job is stopped, and continues it in the foreground.
+TEST(PlatformConsole, SuspendPutsTheTerminalBackAndContinueRepaints) {
+  PtyChild shell([](PlatformConsole&) { return 0; },
+                 [] {
+                   std::signal(SIGTTOU, SIG_IGN);
+                   const pid_t job = ::fork();
+                   if (job == 0) {
+                     ::setpgid(0, 0);
+                     ::tcsetpgrp(STDIN_FILENO, ::getpid());
+                     std::signal(SIGTTOU, SIG_DFL);
+                     auto platform = openPlatformConsole();
+                     Console& console = *platform->console;
+                     console.setCursorVisible(false);
+                     console.writeLine("job ready");
+                     console.waitKey();
+                     console.writeLine("resumed");
+                     closePlatformConsole(*platform);
+                     ::_exit(0);
+                   }
+                   ::setpgid(job, job);
+                   ::tcsetpgrp(STDIN_FILENO, job);
+                   int status = 0;
+                   ::waitpid(job, &status, WUNTRACED);
+                   if (!WIFSTOPPED(status)) return 20;
+                   termios mode{};
+                   ::tcgetattr(STDIN_FILENO, &mode);
+                   const std::string report =
+                       (mode.c_lflag & ICANON) ? "[stopped, cooked]" : "[stopped, raw]";
+                   if (::write(STDOUT_FILENO, report.data(), report.size()) < 0) return 21;
+                   ::tcsetpgrp(STDIN_FILENO, job);
+                   ::kill(-job, SIGCONT);
+                   ::waitpid(job, &status, 0);
+                   return WIFEXITED(status) ? WEXITSTATUS(status) : 22;
+                 });
+  ASSERT_TRUE(shell.readUntil("ready"));
+  EXPECT_TRUE(isRaw(shell.mode()));
+  shell.type("\x1a");
+  const std::string stopped = "[stopped, cooked]";
+  ASSERT_TRUE(shell.readUntil(stopped));
+  const std::size_t stoppedAt = shell.output.find(stopped) + stopped.size();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!isRaw(shell.mode()) && std::chrono::steady_clock::now() < deadline) ::usleep(1000);
+  EXPECT_TRUE(isRaw(shell.mode()));
+  shell.type("x");
+  EXPECT_EQ(shell.exitStatus(), 0);
+
+  Terminal terminal(kRows);
+  terminal.feed(shell.output.substr(0, stoppedAt));
+  EXPECT_TRUE(terminal.cursorVisible) << "cursor shown while stopped";
+  terminal.feed(shell.output.substr(stoppedAt));
+  EXPECT_EQ(terminal.rowText(1), "job ready");
+  EXPECT_EQ(terminal.rowText(2), "resumed") << "the shell's text was painted over";
 }
 
 TEST(PlatformConsole, RedirectedOutputIsATranscriptAndPipedInputGivesKeys) {

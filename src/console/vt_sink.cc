@@ -121,6 +121,21 @@ void VtSink::putGlyph(uint8_t ch) {
   termColumn_ = termColumn_ == kScreenColumns ? 0 : termColumn_ + 1;
 }
 
+// A short run of unchanged cells just before the next change is written again when that is
+// shorter than moving the cursor over it and keeps the pen.
+void VtSink::fillGap(const Cell* rowCells, int row, int column) {
+  constexpr int kLongestGap = 4;
+  if (termRow_ != row || termColumn_ == 0 || termColumn_ >= column ||
+      column - termColumn_ > kLongestGap) {
+    return;
+  }
+  for (int c = termColumn_; c < column; ++c) {
+    const Cell& cell = rowCells[c - 1];
+    if (cell.bg != penBg_ || (cell.fg != penFg_ && cell.ch != ' ')) return;
+  }
+  for (int c = termColumn_; c < column; ++c) putGlyph(rowCells[c - 1].ch);
+}
+
 void VtSink::setCursorShown(bool on) {
   if (cursorShown_ == static_cast<int>(on)) return;
   // Shown as a blinking block, as on a PC text screen.
@@ -150,6 +165,7 @@ void VtSink::draw(const ScreenModel& model) {
       const Cell& cell = want[column - 1];
       if (looksAlike(cell, have[column - 1])) continue;
       if (cursorShown_ != 0) setCursorShown(false);  // no cursor flicker while drawing
+      fillGap(want, row, column);
       moveTo(row, column);
       setPen(cell.fg, cell.bg);
       putGlyph(cell.ch);

@@ -43,6 +43,7 @@ class VtSink : public ScreenSink {
   void draw(const ScreenModel& model);
   void drawIfDue(const ScreenModel& model);
   void forgetTerminal();
+  void fillGap(const Cell* rowCells, int row, int column);
   void moveTo(int row, int column);
   void setPen(uint8_t fg, uint8_t bg);
   void putGlyph(uint8_t ch);
