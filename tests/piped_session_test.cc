@@ -13,20 +13,6 @@
 namespace tavrin::testing {
 namespace {
 
-std::vector<std::string> linesOf(const std::string& transcript) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < transcript.size()) {
-    std::size_t end = transcript.find('\n', start);
-    if (end == std::string::npos) end = transcript.size();
-    std::string line = transcript.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
-
 // Index of the first line equal to `line` at or after `from`, or -1.
 int find(const std::vector<std::string>& lines, const std::string& line, int from = 0) {
   for (int i = from; i < static_cast<int>(lines.size()); ++i) {
@@ -38,7 +24,7 @@ int find(const std::vector<std::string>& lines, const std::string& line, int fro
 // The expected lines stand one after the other somewhere in the transcript.
 ::testing::AssertionResult holdsRun(const std::string& transcript,
                                     const std::vector<std::string>& expected) {
-  const std::vector<std::string> lines = linesOf(transcript);
+  const std::vector<std::string> lines = transcriptLines(transcript);
   for (int at = find(lines, expected.front()); at >= 0;
        at = find(lines, expected.front(), at + 1)) {
     std::size_t k = 0;
@@ -76,7 +62,7 @@ TEST(PipedSession, BannerIsShownAsUtf8AndAnEmptyNameEndsTheRun) {
   RunResult r = runTavrin(runIn(dir, {}, "\n"));
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitStatus, 0);
-  const std::vector<std::string> lines = linesOf(r.output);
+  const std::vector<std::string> lines = transcriptLines(r.output);
   ASSERT_GE(lines.size(), 14u) << r.output;
   EXPECT_EQ(lines[0], "\u2554" + repeat("\u2550", 55) + "\u2557");
   EXPECT_EQ(lines[1], "\u2551   Tavrin! 6.1   THE Binary <-> BASIC Script Creator   \u2551");
@@ -99,8 +85,8 @@ TEST(PipedSession, MissingFileIsReportedThenTheTypedNameIsTaken) {
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitStatus, 0);
   // The banner comes first, also when the command line names the file.
-  EXPECT_LT(find(linesOf(r.output), "Tavrin! 6.1 can:"),
-            find(linesOf(r.output), "   File not found."));
+  EXPECT_LT(find(transcriptLines(r.output), "Tavrin! 6.1 can:"),
+            find(transcriptLines(r.output), "   File not found."));
   EXPECT_TRUE(holdsRun(r.output, {"   File not found.", "Input filename (text/binary)? Notes.txt",
                                   "", "I recommend using the message wrapper (N) on this file."}));
   EXPECT_FALSE(fileExists("missing.txt"));
@@ -135,7 +121,7 @@ TEST(PipedSession, BinaryFileAbove24000BytesIsRefused) {
   EXPECT_TRUE(holdsRun(
       r.output, {"I recommend using the binary script (Y) on this file.", "Which format [Y]? Y", "",
                  "Sorry -- Tavrin! doesn't support huge scripts yet."}));
-  EXPECT_EQ(linesOf(r.output).back(), "Sorry -- Tavrin! doesn't support huge scripts yet.");
+  EXPECT_EQ(transcriptLines(r.output).back(), "Sorry -- Tavrin! doesn't support huge scripts yet.");
   EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"big.bin"});
 }
 
@@ -147,15 +133,16 @@ TEST(PipedSession, FailuresEndWithTheReportAndStatus1) {
   RunResult folder = runTavrin(runIn(dir, {"folder"}));
   ASSERT_FALSE(folder.timedOut);
   EXPECT_EQ(folder.exitStatus, 1);
-  EXPECT_EQ(find(linesOf(folder.output), "   File not found."), -1) << folder.output;
-  EXPECT_EQ(find(linesOf(folder.output), "Input filename (text/binary)?"), -1) << folder.output;
+  EXPECT_EQ(find(transcriptLines(folder.output), "   File not found."), -1) << folder.output;
+  EXPECT_EQ(find(transcriptLines(folder.output), "Input filename (text/binary)?"), -1)
+      << folder.output;
   // Nobody can answer "Hit any key" when the keys come from a pipe.
   EXPECT_EQ(folder.output.find("Hit any key"), std::string::npos);
 
   RunResult overflow = runTavrin(runIn(dir, {"data.bin"}, "\n\n9E9\n\n"));
   ASSERT_FALSE(overflow.timedOut);
   EXPECT_EQ(overflow.exitStatus, 1);
-  const std::vector<std::string> lines = linesOf(overflow.output);
+  const std::vector<std::string> lines = transcriptLines(overflow.output);
   int page = find(lines, "Page length [85]? 9E9");
   ASSERT_GE(page, 0) << overflow.output;
   bool reported = false;

@@ -31,6 +31,20 @@ std::string sourceDir() {
   return dir == nullptr ? std::string() : std::string(dir);
 }
 
+std::vector<std::string> transcriptLines(const std::string& transcript) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < transcript.size()) {
+    std::size_t end = transcript.find('\n', start);
+    if (end == std::string::npos) end = transcript.size();
+    std::string line = transcript.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
 std::vector<std::string> childEnvironment(const std::vector<std::string>& additions) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);

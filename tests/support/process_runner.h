@@ -37,6 +37,9 @@ RunResult runPiped(const std::string& program, const RunOptions& options);
 // runPiped on the built tavrin.
 inline RunResult runTavrin(const RunOptions& options) { return runPiped(tavrinBinary(), options); }
 
+// The transcript cut into its lines, each without its LF or CR LF.
+std::vector<std::string> transcriptLines(const std::string& transcript);
+
 // The environment a child gets: ours with the options' additions applied.
 std::vector<std::string> childEnvironment(const std::vector<std::string>& additions);
 
