@@ -1,0 +1,49 @@
+// The built program encoding a binary file with piped answers, and extracting it back from
+// the pages joined with mail between them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/process_runner.h"
+#include "support/temp_dir.h"
+
+namespace tavrin::testing {
+namespace {
+
+TEST(BinaryScript, PipedDefaultsWritePagesThatExtractBack) {
+  TempDir dir;
+  // A control byte first makes the file binary; 255 bytes make no zero symbols, so the
+  // 13334 symbols fill 212 data lines: 78 on page 1, 84 on page 2, the rest on page 3.
+  const std::string original = "\x01" + std::string(9999, '\xFF');
+  writeFile("ARCHIVE.ZIP", original);
+  RunOptions options;
+  options.dir = dir.path();
+  options.args = {"archive.zip"};
+  options.input = "\r\r\r\r";  // Y, prefix ARCHIV, page length 85, 5 reserved lines
+  RunResult encoded = runTavrin(options);
+  ASSERT_FALSE(encoded.timedOut);
+  ASSERT_EQ(encoded.exitStatus, 0) << encoded.output;
+  EXPECT_NE(encoded.output.find(" 223 lines in 3 file(s) written."), std::string::npos)
+      << encoded.output;
+  std::string joined = "From: sender\r\nSubject: pages\r\n\r\n";
+  for (int page = 1; page <= 3; ++page) {
+    const std::string name = "ARCHIV" + std::to_string(page) + ".BAS";
+    ASSERT_TRUE(fileExists(name)) << name;
+    joined += readFile(name) + "\r\n-- \r\nsignature " + std::to_string(page) + "\r\n\r\n";
+  }
+  EXPECT_FALSE(fileExists("ARCHIV4.BAS"));
+
+  std::filesystem::remove("ARCHIVE.ZIP");
+  writeFile("CAPTURE.TXT", joined);
+  options.args = {"capture.txt"};
+  options.input = "";
+  RunResult extracted = runTavrin(options);
+  EXPECT_EQ(extracted.exitStatus, 0) << extracted.output;
+  EXPECT_NE(extracted.output.find("ARCHIVE.ZIP successfully extracted."), std::string::npos)
+      << extracted.output;
+  EXPECT_EQ(readFile("ARCHIVE.ZIP"), original);
+}
+
+}  // namespace
+}  // namespace tavrin::testing
