@@ -10,6 +10,7 @@
 
 #include "common/tavrin_error.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 namespace tavrin {
 namespace {
@@ -111,12 +112,7 @@ TEST(InputSelection, BlankAnswerEndsWithoutProbing) {
 TEST(InputSelection, UnreadableNamesAreFailuresNotMissingFiles) {
   TempDir dir;
   std::filesystem::create_directory("folder");
-  writeFile("locked.bin", "secret");
-  chmod("locked.bin", 0);
-  std::vector<std::string> names = {"FOLDER", "NODIR/FILE.BIN"};
-  // Permissions do not stop the superuser.
-  if (access("locked.bin", R_OK) != 0) names.push_back("LOCKED.BIN");
-  for (const std::string& name : names) {
+  for (const std::string name : {"FOLDER", "NODIR/FILE.BIN"}) {
     Selection s("\r");
     try {
       s.run(name);
@@ -130,6 +126,30 @@ TEST(InputSelection, UnreadableNamesAreFailuresNotMissingFiles) {
     EXPECT_TRUE(s.console.screen().rowIsBlank(1)) << name;
   }
   EXPECT_FALSE(fileExists("nodir"));
+}
+
+// Reading is all the probe needs: a read-only file is found, an unreadable one is the
+// failure "Permission denied".
+TEST(InputSelection, ReadOnlyFilesAreFoundUnreadableOnesRefused) {
+  TempDir dir;
+  chmod(".", 0755);
+  writeFile("readonly.bin", "\x01\x02" "data");
+  chmod("readonly.bin", 0444);
+  writeFile("locked.bin", "secret");
+  chmod("locked.bin", 0);
+  const int result = testing::runUnprivileged([] {
+    TextFiles files;
+    if (probeInputFile(files, "READONLY.BIN") != 6 || !files.isOpen(1)) return 1;
+    files.closeAll();
+    try {
+      probeInputFile(files, "LOCKED.BIN");
+      return 2;
+    } catch (const TavrinError& error) {
+      return error.message() == kPermissionDenied ? 0 : 3;
+    }
+  });
+  if (result == -1) GTEST_SKIP() << "cannot run as a user bound by file permissions";
+  EXPECT_EQ(result, 0);
   EXPECT_EQ(std::filesystem::file_size("locked.bin"), 6u);
 }
 

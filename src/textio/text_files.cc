@@ -56,6 +56,7 @@ struct TextFiles::Channel {
   std::size_t cursor = 0;
   bool pendingWrite = false;
   bool ctrlZMet = false;
+  bool readOnly = false;  // binary access to a file that may not be written
 
   // Offsets in the buffer of the next CR, LF, NUL and Ctrl-Z at or after the cursor
   // (filled when there is none); below the cursor means not known yet.
@@ -213,6 +214,16 @@ void TextFiles::openFile(const std::string& name, OpenMode mode, int channel,
   do {
     fd = ::open(c->hostPath.c_str(), openFlags(mode) | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
+  if (fd < 0 && mode == OpenMode::Binary && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    // A file that may be read but not changed (a read-only input) is still read; writing
+    // to it is refused when it is tried.
+    const int refused = errno;
+    do {
+      fd = ::open(c->hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) errno = refused;
+    c->readOnly = fd >= 0;
+  }
   if (fd < 0) throw c->error(errno, FileAction::Opening);
   c->fd = fd;
   // From here on the descriptor is closed on every failure.
@@ -372,6 +383,7 @@ std::string TextFiles::readBytes(int number, std::size_t n) {
 void TextFiles::writeBytes(int number, std::string_view bytes) {
   Channel& c = channel(number);
   if (!isWriting(c.mode)) throw TavrinError(kBadFileMode);
+  if (c.readOnly) throw c.error(EACCES, FileAction::Writing);
   prepareWrite(c);
   const std::size_t capacity = c.writeCapacity;
   while (!bytes.empty()) {

@@ -10,6 +10,7 @@
 
 #include "support/failure.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 namespace tavrin {
 namespace {
@@ -333,6 +334,31 @@ TEST(TextFilesOpen, SystemErrorsBecomeTheProgramsMessages) {
             "Path/File access error while deleting SUB");
   EXPECT_EQ(reportOf([&] { files.deleteFile("NODIR/X"); }),
             "Path not found while deleting NODIR/X");
+}
+
+TEST(TextFilesOpen, BinaryAccessReadsAReadOnlyFileAndRefusesToWriteIt) {
+  TempDir dir;
+  ::chmod(".", 0755);
+  writeFile("input.bin", "read me");
+  ::chmod("input.bin", 0444);
+  const int result = testing::runUnprivileged([] {
+    TextFiles files;
+    files.openFile("INPUT.BIN", OpenMode::Binary, 1);
+    if (files.fileLength(1) != 7 || files.readUpTo(1, 100) != "read me") return 1;
+    if (reportOf([&] { files.writeBytes(1, "x"); }) !=
+        "Permission denied while writing INPUT.BIN") {
+      return 2;
+    }
+    // Where nothing may be created, a missing file is still refused as before.
+    if (reportOf([&] { files.openFile("NEW.BIN", OpenMode::Binary, 2); }) !=
+        "Permission denied while opening NEW.BIN") {
+      return 3;
+    }
+    return 0;
+  });
+  if (result == -1) GTEST_SKIP() << "cannot run as a user bound by file permissions";
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(readFile("input.bin"), "read me");
 }
 
 TEST(TextFilesFaults, AFullDiskKeepsTheBytesBeforeIt) {
