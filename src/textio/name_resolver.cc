@@ -5,6 +5,8 @@
 
 #include <optional>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "common/text.h"
 
@@ -16,22 +18,74 @@ bool entryExists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+// What identifies one state of a directory: any change of its entries moves its times.
+struct DirStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec modified{};
+  timespec changed{};
+  bool operator==(const DirStamp& o) const {
+    return device == o.device && inode == o.inode && modified.tv_sec == o.modified.tv_sec &&
+           modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+           changed.tv_nsec == o.changed.tv_nsec;
+  }
+};
+
+std::optional<DirStamp> stampOf(const std::string& dir) {
+  struct stat st;
+  if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0) return std::nullopt;
+  return DirStamp{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
+}
+
+// One directory's entries by their upper-case spelling; for each, the spelling first in
+// byte order (std::string compares bytes as unsigned char).
+struct Listing {
+  DirStamp stamp;
+  std::unordered_map<std::string, std::string> byUpperCase;
+  void add(std::string_view entryName) {
+    auto [it, inserted] = byUpperCase.try_emplace(upperCase(entryName), entryName);
+    if (!inserted && entryName < it->second) it->second = std::string(entryName);
+  }
+};
+
+// Keyed by the directory as spelled in the resolved path ("" for the current directory);
+// the stamp tells a different directory under the same spelling apart.
+std::unordered_map<std::string, Listing>& listings() {
+  static std::unordered_map<std::string, Listing> cache;
+  return cache;
+}
+
+const Listing* listingOf(const std::string& dir) {
+  std::optional<DirStamp> stamp = stampOf(dir);
+  if (!stamp) return nullptr;
+  auto& cache = listings();
+  auto found = cache.find(dir);
+  if (found != cache.end() && found->second.stamp == *stamp) return &found->second;
+  DIR* stream = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (stream == nullptr) return nullptr;
+  Listing listing;
+  listing.stamp = *stamp;
+  while (const dirent* entry = ::readdir(stream)) listing.add(entry->d_name);
+  ::closedir(stream);
+  return &(cache[dir] = std::move(listing));
+}
+
 // The entry of dir whose name equals component without regard to the case of a to z,
 // the first in byte order when several do; none when nothing matches or dir cannot be
 // listed.
 std::optional<std::string> caselessMatch(const std::string& dir, std::string_view component) {
-  DIR* listing = ::opendir(dir.empty() ? "." : dir.c_str());
+  const Listing* listing = listingOf(dir);
   if (listing == nullptr) return std::nullopt;
-  const std::string wanted = upperCase(component);
-  std::optional<std::string> best;
-  while (const dirent* entry = ::readdir(listing)) {
-    std::string_view entryName = entry->d_name;
-    if (entryName.size() != wanted.size() || upperCase(entryName) != wanted) continue;
-    // std::string compares bytes as unsigned char, which is byte order.
-    if (!best || entryName < *best) best = std::string(entryName);
-  }
-  ::closedir(listing);
-  return best;
+  auto found = listing->byUpperCase.find(upperCase(component));
+  if (found == listing->byUpperCase.end()) return std::nullopt;
+  return found->second;
+}
+
+// hostPath split at its last "/" into the directory as the cache spells it and the entry.
+std::pair<std::string, std::string> splitPath(const std::string& hostPath) {
+  std::size_t slash = hostPath.rfind('/');
+  if (slash == std::string::npos) return {"", hostPath};
+  return {hostPath.substr(0, slash + 1), hostPath.substr(slash + 1)};
 }
 
 }  // namespace
@@ -61,6 +115,25 @@ std::string resolveName(const std::string& name) {
     start = slash + 1;
   }
   return resolved;
+}
+
+void noteEntryCreated(const std::string& hostPath) {
+  auto [dir, entry] = splitPath(hostPath);
+  auto& cache = listings();
+  auto found = cache.find(dir);
+  if (found == cache.end()) return;
+  std::optional<DirStamp> stamp = stampOf(dir);
+  if (!stamp) {
+    cache.erase(found);
+    return;
+  }
+  found->second.add(entry);
+  found->second.stamp = *stamp;
+}
+
+void noteEntryRemoved(const std::string& hostPath) {
+  // Rare (a withdrawn page): the directory is simply listed again next time.
+  listings().erase(splitPath(hostPath).first);
 }
 
 }  // namespace tavrin

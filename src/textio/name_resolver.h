@@ -11,4 +11,11 @@ namespace tavrin {
 // spelling wins, otherwise the first in byte order.
 std::string resolveName(const std::string& name);
 
+// The resolver remembers the entries of the directories it has listed, as long as a
+// directory stays unchanged, so that writing thousands of page files does not list the
+// directory again for each. The program tells it of the entries it creates or removes
+// itself, which keeps that memory current.
+void noteEntryCreated(const std::string& hostPath);
+void noteEntryRemoved(const std::string& hostPath);
+
 }  // namespace tavrin

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include "support/temp_dir.h"
 
 namespace tavrin {
@@ -40,6 +42,24 @@ TEST(NameResolver, MatchesEachComponentWithoutRegardToCaseOfAToZ) {
   };
   for (const auto& c : cases) EXPECT_EQ(resolveName(c.name), c.resolved) << c.name;
   EXPECT_EQ(resolveName(dir.path() + "/SUB/INNER.DAT"), dir.path() + "/Sub/Inner.dat");
+}
+
+TEST(NameResolver, RemembersListingsOnlyWhileTheDirectoryIsUnchanged) {
+  TempDir dir;
+  EXPECT_EQ(resolveName("PAGE1.TV"), "PAGE1.TV");  // lists the directory: no match
+  writeFile("page1.tv", "");                       // another program makes a variant
+  EXPECT_EQ(resolveName("PAGE1.TV"), "page1.tv");
+
+  // What the program creates itself is remembered without listing again, and a removed
+  // entry is no longer offered.
+  noteEntryCreated("PAGE2.TV");
+  writeFile("PAGE2.TV", "");
+  writeFile("Page3.tv", "");
+  EXPECT_EQ(resolveName("page3.TV"), "Page3.tv");
+  std::remove("Page3.tv");
+  noteEntryRemoved("Page3.tv");
+  EXPECT_EQ(resolveName("PAGE3.TV"), "PAGE3.TV");
+  EXPECT_EQ(resolveName("page2.tv"), "PAGE2.TV");
 }
 
 }  // namespace

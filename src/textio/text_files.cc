@@ -225,6 +225,7 @@ void TextFiles::openFile(const std::string& name, OpenMode mode, int channel,
     c->readOnly = fd >= 0;
   }
   if (fd < 0) throw c->error(errno, FileAction::Opening);
+  if (openFlags(mode) & O_CREAT) noteEntryCreated(c->hostPath);
   c->fd = fd;
   // From here on the descriptor is closed on every failure.
   auto fail = [&](TavrinError error) {
@@ -451,6 +452,7 @@ void TextFiles::deleteFile(const std::string& name) {
     }
   }
   if (::unlink(hostPath.c_str()) != 0) throw fileError(errno, FileAction::Deleting, name, hostPath);
+  noteEntryRemoved(hostPath);
 }
 
 bool TextFiles::sameFileAsOpen(const std::string& name, int channel) const {
