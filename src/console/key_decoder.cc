@@ -101,8 +101,8 @@ void KeyDecoder::emitChar(unsigned char b) {
 }
 
 void KeyDecoder::timeOut() {
-  const std::string left = std::move(pending_);
-  pending_.clear();
+  std::string left;
+  left.swap(pending_);
   if (left.empty() || static_cast<unsigned char>(left[0]) != kEsc) return;  // a cut UTF-8 character
   keys_.push_back(std::string(1, static_cast<char>(kEsc)));
   for (std::size_t i = 1; i < left.size(); ++i) emitChar(static_cast<unsigned char>(left[i]));

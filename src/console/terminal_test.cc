@@ -153,6 +153,21 @@ TEST(PlatformConsole, EndingSignalsRestoreTheTerminalAndExitWith128PlusTheSignal
   }
 }
 
+TEST(PlatformConsole, AnExitWithoutClosingStillPutsTheTerminalBack) {
+  PtyChild child([](PlatformConsole& platform) {
+    platform.console->setCursorVisible(false);
+    platform.console->writeLine("leaving");
+    std::exit(3);
+    return 0;
+  });
+  EXPECT_EQ(child.exitStatus(), 3);
+  EXPECT_TRUE(child.mode().c_lflag & ICANON);
+  Terminal terminal(kRows);
+  terminal.feed(child.output);
+  EXPECT_EQ(terminal.rowText(1), "leaving");
+  EXPECT_TRUE(terminal.cursorVisible);
+}
+
 // Ctrl-Z under job control: a small shell in the pseudo-terminal runs the console as a job,
 // reports the terminal's mode while the job is stopped, and continues it in the foreground.
 TEST(PlatformConsole, SuspendPutsTheTerminalBackAndContinueRepaints) {
