@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Writes the two captured messages of the examples: the pages that tavrin writes for
+# hello.bin (a binary script) and for notes.txt (a split message), each joined into one
+# text file in order, with the mail headers and signatures that a reader's mail program
+# puts between them.  Usage: examples/make_captures.sh path/to/tavrin
+set -euo pipefail
+tavrin=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$here/hello.bin" "$here/notes.txt" "$work/"
+cd "$work"
+# hello.bin as a binary script: prefix HELLO, 8 lines a page, none reserved.
+printf 'y\nhello\n8\n0\n' | "$tavrin" hello.bin >/dev/null
+# notes.txt as a split message: prefix NOTES, tabs of 8, 14 lines a page, 2 reserved.
+printf 'n\nnotes\n8\n14\n2\n' | "$tavrin" notes.txt >/dev/null
+
+# One message as a mail reader saves it: headers, a blank line, the page, a signature.
+mail() {
+  local subject=$1 file=$2 n=$3
+  printf 'From pat@example.org Tue Dec 22 09:%02d:00 2026\r\n' "$n"
+  printf 'From: Pat <pat@example.org>\r\nTo: list@example.org\r\nSubject: %s (%d)\r\n\r\n' "$subject" "$n"
+  cat "$file"
+  printf -- '-- \r\nPat, posting from the field office\r\n\r\n'
+}
+{
+  n=1
+  for f in $(ls HELLO*.BAS | sort -V); do mail "hello.bin as text" "$f" $n; n=$((n + 1)); done
+} > "$here/capture-script.txt"
+{
+  n=1
+  for f in $(ls NOTES*.TV | sort -V); do mail "Meeting notes" "$f" $n; n=$((n + 1)); done
+} > "$here/capture-message.txt"
