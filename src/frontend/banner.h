@@ -16,7 +16,7 @@ inline constexpr std::string_view kBannerTitle =
 inline constexpr std::string_view kBannerCredit1 =
     "   Packs binary files into BASIC text pages and back,  ";
 inline constexpr std::string_view kBannerCredit2 =
-    "   splits long texts into message-sized pages and back.";
+    "   and cuts long texts into message-sized pages.       ";
 
 // Clears the screen in white on black and writes the banner. Leaves the foreground at 13.
 void showBanner(Console& console);
