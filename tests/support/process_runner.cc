@@ -28,7 +28,8 @@ std::string tavrinBinary() {
 
 std::string sourceDir() {
   const char* dir = std::getenv("TAVRIN_SOURCE_DIR");
-  return dir == nullptr ? std::string() : std::string(dir);
+  if (dir != nullptr && *dir != '\0') return dir;
+  return TAVRIN_DEFAULT_SOURCE_DIR;  // the tree these tests were built from
 }
 
 std::vector<std::string> transcriptLines(const std::string& transcript) {
