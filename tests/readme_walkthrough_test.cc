@@ -24,20 +24,8 @@ struct Step {
   std::vector<std::string> expected;
 };
 
-std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 std::vector<Step> walkthroughSteps(const std::string& readme) {
-  std::vector<std::string> lines = splitLines(readme);
+  std::vector<std::string> lines = transcriptLines(readme);
   std::vector<Step> steps;
   for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
     if (lines[i] != kStepMark) continue;
@@ -95,7 +83,7 @@ TEST(ReadmeWalkthrough, EveryStepPrintsWhatTheReadmeShows) {
     EXPECT_FALSE(result.timedOut) << step.command;
     EXPECT_EQ(result.exitStatus, 0) << "README line " << step.readmeLine << ": " << step.command
                                     << "\n" << result.errors;
-    std::vector<std::string> out = splitLines(result.output);
+    std::vector<std::string> out = transcriptLines(result.output);
     EXPECT_TRUE(matches(out, 0, step.expected, 0))
         << "README line " << step.readmeLine << ": " << step.command << "\n--- README shows:\n"
         << joined(step.expected) << "--- the program printed:\n" << result.output;
