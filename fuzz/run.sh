@@ -30,8 +30,8 @@ for t in "${targets[@]}"; do
   if [ -d "fuzz/corpus/$t" ]; then cp -n fuzz/corpus/"$t"/* "$work"/ 2>/dev/null || true; fi
   # Targets that write files do so in their own temporary directories; findings land here.
   if (cd "$findings" && "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -print_final_stats=1 "$work") >"$log" 2>&1; then
-    execs=$(grep -m1 'stat::number_of_executed_units' "$log" | awk '{print $2}')
+        -artifact_prefix="$findings/" -print_final_stats=1 "$work") >"$log" 2>&1; then
+    execs=$(grep -a -m1 'stat::number_of_executed_units' "$log" | awk '{print $2}')
     echo "fuzz $t: ${execs:-?} executions in ${seconds}s, no findings"
   else
     echo "fuzz $t: FINDING (see $log and $findings)"

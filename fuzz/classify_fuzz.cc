@@ -1,0 +1,76 @@
+// Classification of arbitrary files by their first bytes, against a reference that
+// states the rules directly: the script marker, then the page marker, within the first
+// 4096 bytes; otherwise control bytes and high bytes among the first 20. The probe that
+// comes before it must give the file's length and leave the file as it was, and the
+// names derived from any input name never keep a drive or directory part.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "common/run_settings.h"
+#include "encode/script_format.h"
+#include "frontend/classification.h"
+#include "frontend/input_selection.h"
+#include "fuzz_support.h"
+#include "split/message_format.h"
+#include "textio/text_files.h"
+
+namespace {
+
+using tavrin::Mode;
+using tavrin::fuzz::check;
+
+Mode referenceClass(const std::string& bytes, int64_t& marker) {
+  const std::string block = bytes.substr(0, 4096);
+  static const std::string scriptMarker = tavrin::scriptMarker();
+  for (std::string_view m : {std::string_view(scriptMarker), tavrin::kPageMarker}) {
+    if (std::size_t at = block.find(m); at != std::string::npos) {
+      marker = static_cast<int64_t>(at) + 1;
+      return m == tavrin::kPageMarker ? Mode::FilterMessage : Mode::ExtractScript;
+    }
+  }
+  int high = 0;
+  for (std::size_t i = 0; i < block.size() && i < 20; ++i) {
+    unsigned char c = static_cast<unsigned char>(block[i]);
+    if (c == 10 || c == 13) continue;
+    if (c < 32) return Mode::EncodeBinary;
+    if (c >= 128) ++high;
+  }
+  return high > 12 ? Mode::EncodeBinary : Mode::WrapMessage;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  auto& dir = tavrin::fuzz::ScratchDir::get();
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  tavrin::fuzz::writeFile("IN.BIN", bytes);
+  {
+    tavrin::TextFiles files;
+    int64_t length = tavrin::probeInputFile(files, "IN.BIN");
+    check(length == static_cast<int64_t>(size), "the probe gave a wrong length");
+    check(files.isOpen(1) == (size != 0), "the probe left the wrong files open");
+    if (size != 0) {
+      tavrin::RunSettings settings;
+      int64_t wantMarker = 0;
+      Mode want = referenceClass(bytes, wantMarker);
+      Mode got = tavrin::classifyInput(files, length, settings);
+      check(got == want, "class differs");
+      if (want == Mode::ExtractScript || want == Mode::FilterMessage) {
+        check(settings.markerPosition == wantMarker, "marker position differs");
+      }
+    }
+  }
+  check(dir.entries() == std::vector<std::string>{"IN.BIN"}, "the probe created or removed files");
+  check(tavrin::fuzz::readFile("IN.BIN") == bytes, "the input file changed");
+
+  // The same bytes, cut at the first line end, as an input name.
+  tavrin::RunSettings names;
+  names.inputName = bytes.substr(0, bytes.find_first_of("\r\n"));
+  tavrin::deriveNames(names);
+  check(names.baseName.find_first_of("\\:/") == std::string::npos, "baseName keeps a directory");
+  check(names.defaultPrefix.size() <= 6, "defaultPrefix longer than 6");
+  check(names.defaultPrefix.find('.') == std::string::npos, "defaultPrefix holds a point");
+  dir.clean();
+  return 0;
+}
