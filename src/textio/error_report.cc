@@ -8,8 +8,9 @@ constexpr const char* kHitAnyKey = "Hit any key to return to system";
 }  // namespace
 
 void showErrorReport(Console& console, const TavrinError& error, bool screenIsTerminal) {
-  // The line break starts the report on a fresh line; at column 1 it has nothing to do.
-  if (console.cursorColumn() != 1) console.writeLine();
+  // The report always opens with a line break, so after a finished line it leaves an
+  // empty row above the message.
+  console.writeLine();
   console.writeLine(error.reportLine());
   if (console.keyboardIsTerminal() && screenIsTerminal) {
     console.writeLine();

@@ -25,7 +25,7 @@ class RecordingKeys : public ScriptedKeys {
 
 const TavrinError kFull("Disk full", "while writing ARCHIV2.BAS");
 
-TEST(ErrorReport, StartsOnAFreshLineAndLeavesTheColour) {
+TEST(ErrorReport, OpensWithALineBreakAndLeavesTheColour) {
   RecordingKeys keys("xy");
   Console console(25, nullptr, &keys);
   console.setColor(12);
@@ -37,10 +37,11 @@ TEST(ErrorReport, StartsOnAFreshLineAndLeavesTheColour) {
   EXPECT_EQ(console.cursorRow(), 3);
   EXPECT_EQ(console.cursorColumn(), 1);
 
-  // At column 1 already: no empty line before the message.
+  // At column 1 already, the line break still comes first: it leaves an empty row.
   showErrorReport(console, TavrinError("Overflow"), false);
-  EXPECT_EQ(console.screen().rowText(3), "Overflow");
-  EXPECT_EQ(console.cursorRow(), 4);
+  EXPECT_TRUE(console.screen().rowIsBlank(3));
+  EXPECT_EQ(console.screen().rowText(4), "Overflow");
+  EXPECT_EQ(console.cursorRow(), 5);
   EXPECT_TRUE(keys.log.empty());  // keys are not a terminal: no wait
   EXPECT_EQ(keys.pending(), 2u);
 }
@@ -52,18 +53,19 @@ TEST(ErrorReport, WaitsForAKeyOnlyWhenKeyboardAndScreenAreTheTerminal) {
       keys.setTerminal(keyboard);
       Console console(25, nullptr, &keys);
       showErrorReport(console, kFull, screen);
-      EXPECT_EQ(console.screen().rowText(1), "Disk full while writing ARCHIV2.BAS");
+      EXPECT_TRUE(console.screen().rowIsBlank(1));
+      EXPECT_EQ(console.screen().rowText(2), "Disk full while writing ARCHIV2.BAS");
       if (keyboard && screen) {
-        EXPECT_TRUE(console.screen().rowIsBlank(2));
-        EXPECT_EQ(console.screen().rowText(3), "Hit any key to return to system");
+        EXPECT_TRUE(console.screen().rowIsBlank(3));
+        EXPECT_EQ(console.screen().rowText(4), "Hit any key to return to system");
         EXPECT_EQ(keys.log, (std::vector<std::string>{"discard", "wait"}));
-        EXPECT_EQ(console.cursorRow(), 4);
+        EXPECT_EQ(console.cursorRow(), 5);
         EXPECT_EQ(console.cursorColumn(), 1);
       } else {
-        EXPECT_TRUE(console.screen().rowIsBlank(2));
         EXPECT_TRUE(console.screen().rowIsBlank(3));
+        EXPECT_TRUE(console.screen().rowIsBlank(4));
         EXPECT_TRUE(keys.log.empty());
-        EXPECT_EQ(console.cursorRow(), 2);
+        EXPECT_EQ(console.cursorRow(), 3);
       }
     }
   }
