@@ -40,15 +40,6 @@ std::string repeat(std::string_view s, int n) {
   return out;
 }
 
-std::vector<std::string> filesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 RunOptions runIn(const TempDir& dir, std::vector<std::string> args, std::string input = {}) {
   RunOptions options;
   options.args = std::move(args);

@@ -1,10 +1,12 @@
 #include "console/terminal.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -40,6 +42,20 @@ bool localeIsUtf8() {
       codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
   std::setlocale(LC_CTYPE, previous.c_str());  // the rest of the program keeps the C rules
   return utf8;
+}
+
+// A standard descriptor that was closed when the program started is opened on /dev/null.
+// Otherwise the first file the program opens would take its number: keys would be read
+// from the input file, and the screen written into a page file.
+void openClosedStandardDescriptors() {
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0 && null != fd) {
+      ::dup2(null, fd);
+      ::close(null);
+    }
+  }
 }
 
 int terminalRows() {
@@ -120,6 +136,7 @@ void closeAtExit() {
 PlatformConsole::~PlatformConsole() { closePlatformConsole(*this); }
 
 std::unique_ptr<PlatformConsole> openPlatformConsole() {
+  openClosedStandardDescriptors();
   // Output to a reader that has gone is dropped, never a reason to die.
   std::signal(SIGPIPE, SIG_IGN);
 

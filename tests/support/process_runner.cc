@@ -96,12 +96,14 @@ RunResult runPiped(const std::string& program, const RunOptions& options) {
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
+  if (options.outputReaderGone) close(out[0]);
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
+    for (int fd : options.closed) close(fd);
     signal(SIGPIPE, SIG_DFL);
     if (!options.dir.empty() && chdir(options.dir.c_str()) != 0) _exit(126);
     execve(program.c_str(), argv.data(), envp.data());
@@ -111,7 +113,7 @@ RunResult runPiped(const std::string& program, const RunOptions& options) {
   close(out[1]);
   close(err[1]);
   setNonBlocking(in[1]);
-  setNonBlocking(out[0]);
+  if (!options.outputReaderGone) setNonBlocking(out[0]);
   setNonBlocking(err[0]);
 
   // A program that ends without reading its input must not kill the test with SIGPIPE.
@@ -127,7 +129,7 @@ RunResult runPiped(const std::string& program, const RunOptions& options) {
     close(inFd);
     inFd = -1;
   }
-  int outFd = out[0], errFd = err[0];
+  int outFd = options.outputReaderGone ? -1 : out[0], errFd = err[0];
   auto deadline = std::chrono::steady_clock::now() + options.timeout;
   while (outFd >= 0 || errFd >= 0) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -17,6 +17,10 @@ struct RunOptions {
   // LC_ALL=C.UTF-8 unless this list sets LC_ALL.
   std::vector<std::string> env;
   std::chrono::milliseconds timeout{20000};
+  // Standard descriptors (0, 1, 2) that are closed when the program starts.
+  std::vector<int> closed;
+  // Standard output is a pipe whose reader has gone before the program starts.
+  bool outputReaderGone = false;
 };
 
 struct RunResult {

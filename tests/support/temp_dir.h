@@ -25,6 +25,8 @@ class TempDir {
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, std::string_view bytes);
 bool fileExists(const std::string& path);
+// The names of the entries of a directory, sorted.
+std::vector<std::string> filesIn(const std::string& dir);
 
 // Lines joined with CR LF after each one.
 std::string crlf(std::initializer_list<std::string_view> lines);

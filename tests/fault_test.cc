@@ -1,0 +1,380 @@
+// The built program against faults around it: inputs it cannot read, page files it
+// cannot create, a file system that fills up, standard output closed or unread, and
+// standard input that ends early or was never open. Each case checks what the user sees,
+// the exit status and what is left on disk; the input is never changed.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/process_runner.h"
+#include "support/temp_dir.h"
+#include "support/unprivileged.h"
+
+namespace tavrin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+RunOptions runIn(const std::string& dir, std::vector<std::string> args, std::string input = {}) {
+  RunOptions options;
+  options.args = std::move(args);
+  options.dir = dir;
+  options.input = std::move(input);
+  return options;
+}
+
+bool holdsLine(const std::string& transcript, const std::string& line) {
+  for (const auto& l : transcriptLines(transcript)) {
+    if (l == line) return true;
+  }
+  return false;
+}
+
+std::string lastLine(const std::string& transcript) {
+  std::vector<std::string> lines = transcriptLines(transcript);
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines.empty() ? std::string() : lines.back();
+}
+
+std::string randomBinary(std::size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string out(n, '\0');
+  for (char& c : out) c = static_cast<char>(gen() & 0xFF);
+  out[0] = '\x01';  // a control byte up front: classified as binary
+  return out;
+}
+
+std::string textLines(int count) {
+  std::string out;
+  for (int i = 1; i <= count; ++i) out += "Line " + std::to_string(i) + " of the notes\r\n";
+  return out;
+}
+
+// Pages name1, name2, ... read from dir, joined with mail between them.
+std::string joinedPages(const std::string& dir, const std::string& stem, const std::string& ext) {
+  std::string out = "Subject: pages\r\n\r\n";
+  for (int page = 1; fileExists(dir + "/" + stem + std::to_string(page) + ext); ++page) {
+    out += readFile(dir + "/" + stem + std::to_string(page) + ext) + "-- \r\nMail\r\n";
+  }
+  return out;
+}
+
+// The inputs of the writing modes, each with the answers that make it write several
+// files, and the captures a clean run of the first two makes for the reading modes.
+struct Inputs {
+  std::string binary = randomBinary(3000, 5);
+  std::string text = textLines(100);
+  std::string script;   // DATA1.BAS, DATA2.BAS, ... joined
+  std::string message;  // NOTES1.TV, NOTES2.TV, ... joined
+  Inputs() {
+    TempDir dir;
+    writeFile("data.bin", binary);
+    writeFile("notes.txt", text);
+    EXPECT_EQ(runTavrin(runIn(dir.path(), {"data.bin"}, "\n\n10\n\n")).exitStatus, 0);
+    EXPECT_EQ(runTavrin(runIn(dir.path(), {"notes.txt"}, "\n\n\n20\n\n")).exitStatus, 0);
+    script = joinedPages(dir.path(), "DATA", ".BAS");
+    message = joinedPages(dir.path(), "NOTES", ".TV");
+  }
+};
+
+const Inputs& inputs() {
+  static const Inputs all;
+  return all;
+}
+
+TEST(Faults, InputThatCannotBeOpenedEndsWithTheReport) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string typed;
+    std::string report;
+  };
+  for (const Case& c : {
+           Case{{"folder"}, "", "Path/File access error while opening FOLDER"},
+           Case{{}, "folder\n", "Path/File access error while opening FOLDER"},
+           Case{{"nodir/notes.txt"}, "", "Path not found while opening NODIR/NOTES.TXT"},
+           Case{{}, "nodir/notes.txt\n", "Path not found while opening NODIR/NOTES.TXT"},
+       }) {
+    SCOPED_TRACE(c.typed + (c.args.empty() ? "" : c.args[0]));
+    TempDir dir;
+    fs::create_directory("folder");
+    RunResult r = runTavrin(runIn(dir.path(), c.args, c.typed));
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(lastLine(r.output), c.report) << r.output;
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"folder"});
+    EXPECT_TRUE(fs::is_empty("folder"));
+  }
+}
+
+// The superuser reads any file, so the program runs as a user bound by permissions.
+TEST(Faults, UnreadableInputEndsWithTheReport) {
+  TempDir dir;
+  chmod(dir.path().c_str(), 0777);
+  writeFile("locked.txt", "secret notes\r\n");
+  chmod("locked.txt", 0);
+  const std::string path = dir.path();
+  const int result = runUnprivileged([&path] {
+    RunResult r = runTavrin(runIn(path, {"locked.txt"}));
+    if (r.exitStatus == 126 || r.exitStatus == 127) return 10;  // the program is out of reach
+    return r.exitStatus == 1 &&
+                   lastLine(r.output) == "Permission denied while opening LOCKED.TXT" &&
+                   filesIn(path) == std::vector<std::string>{"locked.txt"}
+               ? 0
+               : 1;
+  });
+  if (result == -1 || result == 10)
+    GTEST_SKIP() << "cannot run the program as a user bound by file permissions";
+  EXPECT_EQ(result, 0);
+  chmod("locked.txt", 0644);
+  EXPECT_EQ(readFile("locked.txt"), "secret notes\r\n");
+}
+
+struct WriteCase {
+  std::string what;
+  std::string input;  // the input file's name
+  std::string bytes;  // its content
+  std::string typed;
+  std::vector<std::string> written;  // the files the mode writes, in order
+};
+
+std::vector<WriteCase> writeCases() {
+  const Inputs& in = inputs();
+  return {
+      {"binary script",
+       "data.bin",
+       in.binary,
+       "\n\n10\n\n",
+       {"DATA1.BAS", "DATA2.BAS", "DATA3.BAS"}},
+      {"split message",
+       "notes.txt",
+       in.text,
+       "\n\n\n20\n\n",
+       {"NOTES1.TV", "NOTES2.TV", "NOTES3.TV"}},
+      {"extraction", "mail.txt", in.script, "", {"DATA.BIN"}},
+      {"filtering", "pages.txt", in.message, "\n", {"PAGES.OUT"}},
+  };
+}
+
+// The files a clean run of c writes, by name.
+std::vector<std::string> cleanRun(const WriteCase& c) {
+  TempDir dir;
+  writeFile(c.input, c.bytes);
+  EXPECT_EQ(runTavrin(runIn(dir.path(), {c.input}, c.typed)).exitStatus, 0) << c.what;
+  std::vector<std::string> files;
+  for (const auto& name : c.written) files.push_back(fileExists(name) ? readFile(name) : "");
+  return files;
+}
+
+TEST(Faults, AFileThatCannotBeCreatedBecauseADirectoryIsInTheWay) {
+  for (const WriteCase& c : writeCases()) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string> clean = cleanRun(c);
+    // The second page is blocked, or the only file of the mode.
+    const std::size_t blocked = c.written.size() > 1 ? 1 : 0;
+    TempDir dir;
+    writeFile(c.input, c.bytes);
+    fs::create_directory(c.written[blocked]);
+    RunResult r = runTavrin(runIn(dir.path(), {c.input}, c.typed));
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(lastLine(r.output),
+              c.what == "extraction" ? "Error reading script."
+                                     : "Path/File access error while opening " + c.written[blocked])
+        << r.output;
+    if (blocked == 1) {
+      EXPECT_EQ(readFile(c.written[0]), clean[0]);
+    }
+    EXPECT_TRUE(fs::is_empty(c.written[blocked]));
+    std::vector<std::string> left = {c.input};
+    left.insert(left.end(), c.written.begin(), c.written.begin() + blocked + 1);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(filesIn(dir.path()), left);
+    EXPECT_EQ(readFile(c.input), c.bytes);
+  }
+}
+
+// A tmpfs of 64 KiB mounted in a fresh directory, unmounted at the end; mounting needs
+// the superuser (and a system that lets it).
+class SmallFileSystem {
+ public:
+  SmallFileSystem() : path_(dir_.path() + "/small") {
+    fs::create_directory(path_);
+    mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=64k") == 0;
+  }
+  ~SmallFileSystem() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  const std::string& path() const { return path_; }
+  // Empties it, then puts the input and a ballast file that leaves `room` bytes free.
+  void prepare(const std::string& input, const std::string& bytes, std::size_t room) {
+    for (const auto& e : fs::directory_iterator(path_)) fs::remove_all(e.path());
+    writeFile(path_ + "/" + input, bytes);
+    struct statvfs st;
+    ::statvfs(path_.c_str(), &st);
+    const std::size_t free = st.f_bavail * st.f_frsize;
+    if (free > room) writeFile(path_ + "/ballast", std::string(free - room, 'b'));
+  }
+
+ private:
+  TempDir dir_;
+  std::string path_;
+  bool mounted_ = false;
+};
+
+TEST(Faults, ARealFileSystemThatFillsUp) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs the superuser";
+  SmallFileSystem small;
+  if (!small.mounted()) GTEST_SKIP() << "this system does not let a tmpfs be mounted here";
+  for (const WriteCase& c : writeCases()) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string> clean = cleanRun(c);
+    std::string all;
+    for (const auto& f : clean) all += f;
+    // Room for a good part of what the mode writes, not for all of it.
+    small.prepare(c.input, c.bytes, all.size() / 2);
+    RunResult r = runTavrin(runIn(small.path(), {c.input}, c.typed));
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitStatus, 1);
+    std::string kept;
+    std::string last;
+    for (std::size_t i = 0; i < c.written.size(); ++i) {
+      const std::string path = small.path() + "/" + c.written[i];
+      if (!fileExists(path)) break;
+      last = c.written[i];
+      const std::string bytes = readFile(path);
+      kept += bytes;
+      if (i + 1 < c.written.size() && fileExists(small.path() + "/" + c.written[i + 1])) {
+        EXPECT_EQ(bytes, clean[i]) << c.written[i] << " is whole";
+      }
+    }
+    ASSERT_FALSE(last.empty());
+    EXPECT_LT(kept.size(), all.size());
+    // What was written is the start of what a clean run writes (the filter may end on the
+    // line end it was about to take back).
+    const std::size_t compared =
+        c.what == "filtering" && kept.size() >= 2 ? kept.size() - 2 : kept.size();
+    EXPECT_EQ(kept.substr(0, compared), all.substr(0, compared));
+    const std::string failure =
+        c.what == "extraction" ? "Error reading script." : "Disk full while writing " + last;
+    EXPECT_NE(lastLine(r.output).find(failure), std::string::npos) << r.output;
+    EXPECT_EQ(readFile(small.path() + "/" + c.input), c.bytes);
+  }
+}
+
+TEST(Faults, StandardOutputClosedOrUnreadChangesNothingOnDisk) {
+  for (const WriteCase& c : writeCases()) {
+    const std::vector<std::string> clean = cleanRun(c);
+    for (bool readerGone : {false, true}) {
+      SCOPED_TRACE(c.what + (readerGone ? ", reader gone" : ", standard output closed"));
+      TempDir dir;
+      writeFile(c.input, c.bytes);
+      RunOptions options = runIn(dir.path(), {c.input}, c.typed);
+      if (readerGone) {
+        options.outputReaderGone = true;
+      } else {
+        options.closed = {1};
+      }
+      RunResult r = runTavrin(options);
+      ASSERT_FALSE(r.timedOut);
+      EXPECT_EQ(r.exitStatus, 0);
+      for (std::size_t i = 0; i < c.written.size(); ++i) {
+        EXPECT_EQ(fileExists(c.written[i]) ? readFile(c.written[i]) : "", clean[i]) << c.written[i];
+      }
+      EXPECT_EQ(readFile(c.input), c.bytes);
+    }
+  }
+}
+
+// Keys are never read from a file the program opened: with standard input closed, the
+// input file must not take its place.
+TEST(Faults, StandardInputClosedTakesEveryDefault) {
+  TempDir dir;
+  const std::string text = "y\r99\r\r7\r1\r2\rline two\r\n";
+  writeFile("notes.txt", text);
+  RunOptions options = runIn(dir.path(), {"notes.txt"});
+  options.closed = {0};
+  RunResult r = runTavrin(options);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_TRUE(holdsLine(r.output, "Which format [N]? N")) << r.output;
+  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"NOTES1.TV", "notes.txt"}));
+  EXPECT_EQ(readFile("notes.txt"), text);
+}
+
+TEST(Faults, StandardInputEndingAtEveryPromptTakesTheDefaultsFromThere) {
+  struct Prompt {
+    std::string prompt, answer, shownAnswer, shownDefault;
+  };
+  struct Case {
+    std::string input, bytes;
+    std::vector<Prompt> prompts;
+    std::string firstFileTyped, firstFileDefault;  // the first file written
+  };
+  const std::string fmt = "Which format [";
+  const std::vector<Case> cases = {
+      {"notes.txt",
+       inputs().text,
+       {{fmt + "N]? ", "n", "N", "N"},
+        {"What is the destination prefix (max. 6 chars.) [NOTES]? ", "pg", "pg", "NOTES"},
+        {"Expand tabs to how many spaces [4]? ", "8", "8", "4"},
+        {"Page length [85]? ", "20", "20", "85"},
+        {"Lines to reserve on first message [5]? ", "2", "2", "5"}},
+       "PG1.TV",
+       "NOTES1.TV"},
+      {"data.bin",
+       inputs().binary,
+       {{fmt + "Y]? ", "y", "Y", "Y"},
+        {"What is the destination prefix (max. 6 chars.) [DATA]? ", "bn", "bn", "DATA"},
+        {"Page length [85]? ", "12", "12", "85"},
+        {"Lines to reserve on first message [5]? ", "1", "1", "5"}},
+       "BN1.BAS",
+       "DATA1.BAS"},
+      {"pages.txt",
+       inputs().message,
+       {{"Output filename [PAGES.OUT]? ", "out", "out", "PAGES.OUT"}},
+       "OUT",
+       "PAGES.OUT"},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t answered = 0; answered <= c.prompts.size(); ++answered) {
+      SCOPED_TRACE(c.input + " with " + std::to_string(answered) + " answers");
+      TempDir dir;
+      writeFile(c.input, c.bytes);
+      std::string typed;
+      for (std::size_t i = 0; i < answered; ++i) typed += c.prompts[i].answer + "\n";
+      RunResult r = runTavrin(runIn(dir.path(), {c.input}, typed));
+      ASSERT_FALSE(r.timedOut);
+      EXPECT_EQ(r.exitStatus, 0);
+      for (std::size_t i = 0; i < c.prompts.size(); ++i) {
+        const Prompt& p = c.prompts[i];
+        EXPECT_TRUE(holdsLine(r.output, p.prompt + (i < answered ? p.shownAnswer : p.shownDefault)))
+            << p.prompt << "\n"
+            << r.output;
+      }
+      EXPECT_TRUE(fileExists(answered >= 2 || (c.prompts.size() == 1 && answered == 1)
+                                 ? c.firstFileTyped
+                                 : c.firstFileDefault));
+      EXPECT_EQ(readFile(c.input), c.bytes);
+    }
+  }
+  // At the input prompt, also after a name that was not found: the run ends, nothing made.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"missing.txt"}}) {
+    TempDir dir;
+    RunResult r = runTavrin(runIn(dir.path(), args));
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(lastLine(r.output), "Input filename (text/binary)?") << r.output;
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{});
+  }
+}
+
+}  // namespace
+}  // namespace tavrin::testing
