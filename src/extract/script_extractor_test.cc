@@ -246,6 +246,8 @@ TEST(ScriptExtractorTest, OutputNameNeverLeavesTheCurrentDirectory) {
       {"/tmp/X.BIN", "X.BIN"},
       {"C:X.BIN", "X.BIN"},
       {"A:\\DATA.BIN", "DATA.BIN"},
+      {"DATA.BIN   ", "DATA.BIN"},
+      {"   ", nullptr},
       {".", nullptr},
       {"..", nullptr},
       {"", nullptr},

@@ -29,6 +29,8 @@ std::string outputNameFromHeader(std::string_view header) {
   std::string_view name = takeChars(header, mark + kNameMark.size() + 1);
   std::size_t cut = name.find_last_of("\\:/");
   if (cut != std::string_view::npos) name.remove_prefix(cut + 1);
+  // Blanks that mail added at the end of the line are not part of the name.
+  name = rightTrim(name);
   if (name.empty() || name == "." || name == "..") {
     throw TavrinError(kBadFileName, "while taking the file name");
   }
