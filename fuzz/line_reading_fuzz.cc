@@ -53,10 +53,7 @@ struct ReferenceReader {
         break;
       }
       ++next;
-      if (c == 0) {
-        afterKeptLf = false;
-        continue;
-      }
+      if (c == 0) continue;  // dropped as if it were not there
       if (c == 13 && !afterKeptLf) {
         if (next < size && b[next] == 10) ++next;
         break;

@@ -274,7 +274,7 @@ std::string TextFiles::readLine(int number) {
   }
 
   std::string line;
-  // The last byte taken was a LF kept in the line: a CR right after it is kept too.
+  // The last byte kept was a LF: a CR right after it is kept too.
   bool afterLf = false;
   for (;;) {
     if (c.cursor == c.filled && !refill(c)) break;  // a last line without a line end
@@ -293,7 +293,7 @@ std::string TextFiles::readLine(int number) {
     }
     ++c.cursor;
     if (b == kNul) {
-      afterLf = false;
+      // Dropped as if it were not there: a CR after "LF NUL" still follows the kept LF.
     } else if (b == kLf) {
       line += kLf;
       checkLineLength(line);

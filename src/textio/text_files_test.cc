@@ -43,6 +43,8 @@ TEST(TextFilesReadLine, LineEndsNulsAndCtrlZ) {
       {std::string("ab\r\x1A"), {"ab"}},  // a Ctrl-Z after a CR is not taken as a LF
       {"", {}},
       {std::string("a\0b\r\n\0\0\r\n", 9), {"ab", ""}},
+      // A dropped NUL is not there at all: the CR still comes right after the kept LF.
+      {std::string("ab\n\0\rcd\r\n", 9), {"ab\n\rcd"}},
       {"ab\r\r\ncd", {"ab", "", "cd"}},
       {"ab\rX", {"ab", "X"}},  // a CR without LF leaves the next byte for the next line
       {"ab\r", {"ab"}},
@@ -76,8 +78,9 @@ std::vector<std::string> modelLines(const std::string& bytes) {
         if (i < bytes.size() && bytes[i] == '\n') ++i;
         break;
       }
+      if (b == 0) continue;  // dropped as if it were not there
       afterLf = b == '\n';
-      if (b != 0) line += b;
+      line += b;
     }
     lines.push_back(line);
   }
