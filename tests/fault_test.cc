@@ -113,6 +113,29 @@ TEST(Faults, InputThatCannotBeOpenedEndsWithTheReport) {
   }
 }
 
+// A named pipe has no end and no writer: neither as the input nor in the place of a page
+// file may it hold the program.
+TEST(Faults, ANamedPipeIsNeverWaitedFor) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo("pipe", 0644), 0);
+  RunOptions options = runIn(dir.path(), {"pipe"});
+  options.timeout = std::chrono::seconds(10);
+  RunResult r = runTavrin(options);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_TRUE(holdsLine(r.output, "   File not found.")) << r.output;
+
+  writeFile("notes.txt", "Some notes\r\n");
+  ASSERT_EQ(mkfifo("NOTES1.TV", 0644), 0);
+  options = runIn(dir.path(), {"notes.txt"});
+  options.timeout = std::chrono::seconds(10);
+  r = runTavrin(options);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_EQ(lastLine(r.output), "Device I/O error while opening NOTES1.TV") << r.output;
+  EXPECT_EQ(readFile("notes.txt"), "Some notes\r\n");
+}
+
 // The superuser reads any file, so the program runs as a user bound by permissions.
 TEST(Faults, UnreadableInputEndsWithTheReport) {
   TempDir dir;

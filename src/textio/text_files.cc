@@ -210,21 +210,24 @@ void TextFiles::openFile(const std::string& name, OpenMode mode, int channel,
   c->hostPath = resolveName(name);
   c->mode = mode;
 
+  // Opened without waiting: a named pipe without a writer would otherwise hold the
+  // program in open() for good. Reads and writes wait as usual (the flag is cleared).
   int fd;
   do {
-    fd = ::open(c->hostPath.c_str(), openFlags(mode) | O_CLOEXEC, 0666);
+    fd = ::open(c->hostPath.c_str(), openFlags(mode) | O_CLOEXEC | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0 && mode == OpenMode::Binary && (errno == EACCES || errno == EPERM || errno == EROFS)) {
     // A file that may be read but not changed (a read-only input) is still read; writing
     // to it is refused when it is tried.
     const int refused = errno;
     do {
-      fd = ::open(c->hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+      fd = ::open(c->hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) errno = refused;
     c->readOnly = fd >= 0;
   }
   if (fd < 0) throw c->error(errno, FileAction::Opening);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (openFlags(mode) & O_CREAT) noteEntryCreated(c->hostPath);
   c->fd = fd;
   // From here on the descriptor is closed on every failure.
