@@ -24,8 +24,10 @@ struct RefLine {
 };
 
 struct ReferenceReader {
+  explicit ReferenceReader(const std::string& b, std::size_t from) : bytes(b), next(from) {}
+
   const std::string& bytes;
-  std::size_t next = 0;  // 0-based offset of the next byte
+  std::size_t next;  // 0-based offset of the next byte
   bool ctrlZMet = false;
 
   bool atEnd() const { return ctrlZMet || next >= bytes.size() || bytes[next] == 26; }
@@ -95,8 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   int64_t position = 1;
   if (start > 200) position = 1 + static_cast<int64_t>(start * 7919u % (bytes.size() + 3));
 
-  ReferenceReader ref{bytes};
-  ref.next = static_cast<std::size_t>(position - 1);
+  ReferenceReader ref(bytes, static_cast<std::size_t>(position - 1));
   {
     tavrin::TextFiles files;
     files.openFile("IN.TXT", tavrin::OpenMode::Input, 1, 4096);

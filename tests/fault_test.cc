@@ -8,6 +8,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -66,27 +67,32 @@ std::string joinedPages(const std::string& dir, const std::string& stem, const s
   return out;
 }
 
-// The inputs of the writing modes, each with the answers that make it write several
-// files, and the captures a clean run of the first two makes for the reading modes.
+// The inputs of the writing modes with the answers for their page length, and the
+// captures a clean run of the first two makes for the reading modes.
 struct Inputs {
-  std::string binary = randomBinary(3000, 5);
-  std::string text = textLines(100);
-  std::string script;   // DATA1.BAS, DATA2.BAS, ... joined
-  std::string message;  // NOTES1.TV, NOTES2.TV, ... joined
-  Inputs() {
+  Inputs(std::size_t binaryBytes, int lines, int pageLength)
+      : binary(randomBinary(binaryBytes, 5)),
+        text(textLines(lines)),
+        scriptAnswers("\n\n" + std::to_string(pageLength) + "\n\n"),
+        messageAnswers("\n\n\n" + std::to_string(pageLength) + "\n\n") {
     TempDir dir;
     writeFile("data.bin", binary);
     writeFile("notes.txt", text);
-    EXPECT_EQ(runTavrin(runIn(dir.path(), {"data.bin"}, "\n\n10\n\n")).exitStatus, 0);
-    EXPECT_EQ(runTavrin(runIn(dir.path(), {"notes.txt"}, "\n\n\n20\n\n")).exitStatus, 0);
+    EXPECT_EQ(runTavrin(runIn(dir.path(), {"data.bin"}, scriptAnswers)).exitStatus, 0);
+    EXPECT_EQ(runTavrin(runIn(dir.path(), {"notes.txt"}, messageAnswers)).exitStatus, 0);
     script = joinedPages(dir.path(), "DATA", ".BAS");
     message = joinedPages(dir.path(), "NOTES", ".TV");
   }
+  std::string binary, text;
+  std::string scriptAnswers, messageAnswers;
+  std::string script;   // DATA1.BAS, DATA2.BAS, ... joined
+  std::string message;  // NOTES1.TV, NOTES2.TV, ... joined
 };
 
+// Small inputs that make several short pages.
 const Inputs& inputs() {
-  static const Inputs all;
-  return all;
+  static const Inputs small(3000, 100, 10);
+  return small;
 }
 
 TEST(Faults, InputThatCannotBeOpenedEndsWithTheReport) {
@@ -167,19 +173,16 @@ struct WriteCase {
   std::vector<std::string> written;  // the files the mode writes, in order
 };
 
-std::vector<WriteCase> writeCases() {
-  const Inputs& in = inputs();
+std::vector<std::string> pageNames(const std::string& stem, const std::string& ext) {
+  std::vector<std::string> names;
+  for (int page = 1; page <= 200; ++page) names.push_back(stem + std::to_string(page) + ext);
+  return names;
+}
+
+std::vector<WriteCase> writeCases(const Inputs& in = inputs()) {
   return {
-      {"binary script",
-       "data.bin",
-       in.binary,
-       "\n\n10\n\n",
-       {"DATA1.BAS", "DATA2.BAS", "DATA3.BAS"}},
-      {"split message",
-       "notes.txt",
-       in.text,
-       "\n\n\n20\n\n",
-       {"NOTES1.TV", "NOTES2.TV", "NOTES3.TV"}},
+      {"binary script", "data.bin", in.binary, in.scriptAnswers, pageNames("DATA", ".BAS")},
+      {"split message", "notes.txt", in.text, in.messageAnswers, pageNames("NOTES", ".TV")},
       {"extraction", "mail.txt", in.script, "", {"DATA.BIN"}},
       {"filtering", "pages.txt", in.message, "\n", {"PAGES.OUT"}},
   };
@@ -216,7 +219,7 @@ TEST(Faults, AFileThatCannotBeCreatedBecauseADirectoryIsInTheWay) {
     }
     EXPECT_TRUE(fs::is_empty(c.written[blocked]));
     std::vector<std::string> left = {c.input};
-    left.insert(left.end(), c.written.begin(), c.written.begin() + blocked + 1);
+    left.insert(left.end(), c.written.begin(), c.written.begin() + static_cast<long>(blocked) + 1);
     std::sort(left.begin(), left.end());
     EXPECT_EQ(filesIn(dir.path()), left);
     EXPECT_EQ(readFile(c.input), c.bytes);
@@ -256,13 +259,17 @@ TEST(Faults, ARealFileSystemThatFillsUp) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs the superuser";
   SmallFileSystem small;
   if (!small.mounted()) GTEST_SKIP() << "this system does not let a tmpfs be mounted here";
-  for (const WriteCase& c : writeCases()) {
+  // Pages of two to three blocks of 4 KiB, and three blocks of room: each writing mode
+  // fills the file system in the middle of a file.
+  static const Inputs large(20000, 1500, 300);
+  constexpr std::size_t kRoom = 3 * 4096;
+  for (const WriteCase& c : writeCases(large)) {
     SCOPED_TRACE(c.what);
     const std::vector<std::string> clean = cleanRun(c);
     std::string all;
     for (const auto& f : clean) all += f;
-    // Room for a good part of what the mode writes, not for all of it.
-    small.prepare(c.input, c.bytes, all.size() / 2);
+    ASSERT_GT(all.size(), kRoom);
+    small.prepare(c.input, c.bytes, kRoom);
     RunResult r = runTavrin(runIn(small.path(), {c.input}, c.typed));
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitStatus, 1);
@@ -280,6 +287,8 @@ TEST(Faults, ARealFileSystemThatFillsUp) {
     }
     ASSERT_FALSE(last.empty());
     EXPECT_LT(kept.size(), all.size());
+    std::printf("full file system, %s: stopped in %s, %zu of %zu bytes kept\n", c.what.c_str(),
+                last.c_str(), kept.size(), all.size());
     // What was written is the start of what a clean run writes (the filter may end on the
     // line end it was about to take back).
     const std::size_t compared =

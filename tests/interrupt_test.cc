@@ -3,6 +3,7 @@
 // is untouched, and the pages already closed are whole.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,7 @@ TEST(Interrupt, CtrlCInTheMiddleOfALongWrapLeavesTheClosedPagesWhole) {
   EXPECT_GE(pages, 20);
   EXPECT_LT(pages, allPages);
   EXPECT_EQ(filesIn(dir.path()).size(), static_cast<std::size_t>(pages) + 1);
+  std::printf("interrupted after %d of %d pages\n", pages, allPages);  // a figure for the record
   for (int page = 1; page < pages; ++page) {
     const std::string name = "BIG" + std::to_string(page) + ".TV";
     EXPECT_EQ(readFile(name), readFile(whole.path() + "/" + name)) << name;
