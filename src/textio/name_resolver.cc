@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string_view>
@@ -38,28 +39,44 @@ std::optional<DirStamp> stampOf(const std::string& dir) {
 }
 
 // One directory's entries by their upper-case spelling; for each, the spelling first in
-// byte order (std::string compares bytes as unsigned char).
+// byte order (std::string compares bytes as unsigned char). Entries spelled in upper case
+// are left out: that spelling comes first in byte order among all that match it, so a
+// lookup tries it on the file system directly. The page files the program writes, named
+// in upper case, thus take no memory however many there are.
 struct Listing {
   DirStamp stamp;
   std::unordered_map<std::string, std::string> byUpperCase;
   void add(std::string_view entryName) {
-    auto [it, inserted] = byUpperCase.try_emplace(upperCase(entryName), entryName);
+    std::string upper = upperCase(entryName);
+    if (upper == entryName) return;
+    auto [it, inserted] = byUpperCase.try_emplace(std::move(upper), entryName);
     if (!inserted && entryName < it->second) it->second = std::string(entryName);
   }
 };
 
-// Keyed by the directory as spelled in the resolved path ("" for the current directory);
-// the stamp tells a different directory under the same spelling apart.
+// Keyed by the directory's absolute spelling; the stamp tells a different directory under
+// the same spelling apart.
 std::unordered_map<std::string, Listing>& listings() {
   static std::unordered_map<std::string, Listing> cache;
   return cache;
+}
+
+// A relative directory ("" for the current one) is keyed with the current directory in
+// front: a directory removed and another made soon after may get the same inode and, within
+// one tick of the file system's clock, the same times, and must not find the old listing.
+std::string cacheKey(const std::string& dir) {
+  if (!dir.empty() && dir.front() == '/') return dir;
+  char cwd[4096];
+  if (::getcwd(cwd, sizeof cwd) == nullptr) return dir;
+  return std::string(cwd) + "/" + dir;
 }
 
 const Listing* listingOf(const std::string& dir) {
   std::optional<DirStamp> stamp = stampOf(dir);
   if (!stamp) return nullptr;
   auto& cache = listings();
-  auto found = cache.find(dir);
+  const std::string key = cacheKey(dir);
+  auto found = cache.find(key);
   if (found != cache.end() && found->second.stamp == *stamp) return &found->second;
   DIR* stream = ::opendir(dir.empty() ? "." : dir.c_str());
   if (stream == nullptr) return nullptr;
@@ -67,16 +84,18 @@ const Listing* listingOf(const std::string& dir) {
   listing.stamp = *stamp;
   while (const dirent* entry = ::readdir(stream)) listing.add(entry->d_name);
   ::closedir(stream);
-  return &(cache[dir] = std::move(listing));
+  return &(cache[key] = std::move(listing));
 }
 
 // The entry of dir whose name equals component without regard to the case of a to z,
 // the first in byte order when several do; none when nothing matches or dir cannot be
 // listed.
 std::optional<std::string> caselessMatch(const std::string& dir, std::string_view component) {
+  std::string upper = upperCase(component);
+  if (upper != component && entryExists(dir + upper)) return upper;
   const Listing* listing = listingOf(dir);
   if (listing == nullptr) return std::nullopt;
-  auto found = listing->byUpperCase.find(upperCase(component));
+  auto found = listing->byUpperCase.find(upper);
   if (found == listing->byUpperCase.end()) return std::nullopt;
   return found->second;
 }
@@ -120,7 +139,7 @@ std::string resolveName(const std::string& name) {
 void noteEntryCreated(const std::string& hostPath) {
   auto [dir, entry] = splitPath(hostPath);
   auto& cache = listings();
-  auto found = cache.find(dir);
+  auto found = cache.find(cacheKey(dir));
   if (found == cache.end()) return;
   std::optional<DirStamp> stamp = stampOf(dir);
   if (!stamp) {
@@ -133,7 +152,7 @@ void noteEntryCreated(const std::string& hostPath) {
 
 void noteEntryRemoved(const std::string& hostPath) {
   // Rare (a withdrawn page): the directory is simply listed again next time.
-  listings().erase(splitPath(hostPath).first);
+  listings().erase(cacheKey(splitPath(hostPath).first));
 }
 
 }  // namespace tavrin

@@ -60,6 +60,23 @@ TEST(NameResolver, RemembersListingsOnlyWhileTheDirectoryIsUnchanged) {
   noteEntryRemoved("Page3.tv");
   EXPECT_EQ(resolveName("PAGE3.TV"), "PAGE3.TV");
   EXPECT_EQ(resolveName("page2.tv"), "PAGE2.TV");
+  // A created entry that is not spelled in upper case is found under its upper-case name.
+  noteEntryCreated("page4.tv");
+  writeFile("page4.tv", "");
+  EXPECT_EQ(resolveName("PAGE4.TV"), "page4.tv");
+}
+
+TEST(NameResolver, ListingsOfAnEarlierCurrentDirectoryStayWithIt) {
+  {
+    TempDir first;
+    writeFile("Page1.tv", "");
+    ASSERT_EQ(resolveName("PAGE1.TV"), "Page1.tv");
+  }
+  // A new current directory, in which the program opens a file for writing.
+  TempDir second;
+  writeFile("NOTES.TXT", "");
+  noteEntryCreated("NOTES.TXT");
+  EXPECT_EQ(resolveName("PAGE1.TV"), "PAGE1.TV");
 }
 
 }  // namespace
