@@ -15,9 +15,9 @@ void appendRun(std::string& line, int n) {
 }
 
 // A full line goes out; a line one character over keeps that character for the next.
-void cutLine(SymbolEncoder& encoder) {
+// Out of line: it runs once in 65 characters, and the per-symbol path stays short.
+[[gnu::noinline]] void cutLine(SymbolEncoder& encoder) {
   std::string& line = encoder.currentLine;
-  if (line.size() < kDataLineLength) return;
   if (line.size() == kDataLineLength) {
     encoder.putLine(line);
     line.resize(kDataLineLead.size());
@@ -30,22 +30,13 @@ void cutLine(SymbolEncoder& encoder) {
   line.push_back(carried);
 }
 
-}  // namespace
-
-void addByte(SymbolEncoder& encoder, int value) {
-  encoder.bitBuffer += value << encoder.pendingBits;
-  encoder.pendingBits += 8;
-  while (encoder.pendingBits > 5) {
-    emitSymbol(encoder, encoder.bitBuffer & 63);
-    encoder.bitBuffer >>= 6;
-    encoder.pendingBits -= 6;
-  }
-}
-
-void emitSymbol(SymbolEncoder& encoder, int symbol) {
-  const bool flush = encoder.pendingBits < 0;
+// The body of emitSymbol, inlined into the per-byte loop. flush: the final symbol, which
+// is written even when it is a zero.
+inline void putSymbol(SymbolEncoder& encoder, int symbol, bool flush) {
   ++encoder.symbolCount;
-  encoder.checksum = nextChecksum(encoder.checksum, symbol);
+  // Symbols and the checksum are never negative here: unsigned shifts do the division.
+  const unsigned sum = static_cast<unsigned>(encoder.checksum + symbol) * 2u;
+  encoder.checksum = static_cast<int>((sum >> 8) + (sum & 255u));
   std::string& line = encoder.currentLine;
   if (symbol == 0 && !flush) {
     if (encoder.zeroRun == 9) {
@@ -59,7 +50,25 @@ void emitSymbol(SymbolEncoder& encoder, int symbol) {
     line.push_back(kSymbolAlphabet[static_cast<std::size_t>(symbol)]);
     encoder.zeroRun = 0;
   }
-  cutLine(encoder);
+  if (line.size() >= kDataLineLength) cutLine(encoder);
+}
+
+}  // namespace
+
+void addByte(SymbolEncoder& encoder, int value) {
+  int bits = encoder.bitBuffer + (value << encoder.pendingBits);
+  int pending = encoder.pendingBits + 8;
+  do {
+    putSymbol(encoder, bits & 63, false);
+    bits >>= 6;
+    pending -= 6;
+  } while (pending > 5);
+  encoder.bitBuffer = bits;
+  encoder.pendingBits = pending;
+}
+
+void emitSymbol(SymbolEncoder& encoder, int symbol) {
+  putSymbol(encoder, symbol, encoder.pendingBits < 0);
 }
 
 void finish(SymbolEncoder& encoder) {
