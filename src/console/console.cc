@@ -22,23 +22,6 @@ void Console::locate(std::optional<int> row, std::optional<int> column) {
 int Console::cursorRow() const { return model_.cursorRow; }
 int Console::cursorColumn() const { return model_.cursorColumn; }
 
-// A character written in column 80 leaves the cursor there with a wrap pending: the next
-// character, or the line end of writeLine, moves to the next row. So a text of exactly 80
-// characters fills one row, and writeLine of it takes that one row only.
-void Console::putChar(unsigned char c) {
-  if (wrapPending_) {
-    wrapPending_ = false;
-    newLine();
-  }
-  model_.at(model_.cursorRow, model_.cursorColumn) =
-      Cell{c, static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
-  if (model_.cursorColumn == kScreenColumns) {
-    wrapPending_ = true;
-  } else {
-    ++model_.cursorColumn;
-  }
-}
-
 void Console::newLine() {
   model_.cursorColumn = 1;
   if (model_.cursorRow == model_.rows) {
@@ -55,13 +38,43 @@ void Console::scrollUp() {
             Cell{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)});
 }
 
+// A character written in column 80 leaves the cursor there with a wrap pending: the next
+// character, or the line end of writeLine, moves to the next row. So a text of exactly 80
+// characters fills one row, and writeLine of it takes that one row only. The part of the
+// text that fits on the cursor's row goes into its cells in one loop.
+void Console::putText(std::string_view text) {
+  const auto fg = static_cast<uint8_t>(fg_);
+  const auto bg = static_cast<uint8_t>(bg_);
+  while (!text.empty()) {
+    if (wrapPending_) {
+      wrapPending_ = false;
+      newLine();
+    }
+    const int column = model_.cursorColumn;
+    const std::size_t count =
+        std::min(text.size(), static_cast<std::size_t>(kScreenColumns - column + 1));
+    Cell* cell = &model_.at(model_.cursorRow, column);
+    for (std::size_t i = 0; i < count; ++i) {
+      cell[i] = Cell{static_cast<uint8_t>(text[i]), fg, bg};
+    }
+    text.remove_prefix(count);
+    const int last = column + static_cast<int>(count) - 1;
+    if (last == kScreenColumns) {
+      model_.cursorColumn = kScreenColumns;
+      wrapPending_ = true;
+    } else {
+      model_.cursorColumn = last + 1;
+    }
+  }
+}
+
 void Console::write(std::string_view text) {
-  for (char c : text) putChar(static_cast<unsigned char>(c));
+  putText(text);
   if (sink_) sink_->changed(model_);
 }
 
 void Console::writeLine(std::string_view text) {
-  for (char c : text) putChar(static_cast<unsigned char>(c));
+  putText(text);
   // The line end takes the place of a pending wrap.
   wrapPending_ = false;
   newLine();

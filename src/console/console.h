@@ -48,7 +48,7 @@ class Console {
   int background() const { return bg_; }
 
  private:
-  void putChar(unsigned char c);
+  void putText(std::string_view text);
   void newLine();
   void scrollUp();
 

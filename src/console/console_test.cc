@@ -32,6 +32,14 @@ TEST(Console, WritePastColumn80GoesOnAtColumn1OfTheNextRow) {
   EXPECT_EQ(console.screen().rowText(3), std::string(74, ' ') + "012345");
   EXPECT_EQ(console.screen().rowText(4), "6789");
   EXPECT_EQ(cursorOf(console), (Cursor{4, 5}));
+
+  // A text over several rows fills each row between its first and its last whole.
+  console.locate(10, 75);
+  console.write(std::string(6, 'a') + std::string(80, 'b') + "cc");
+  EXPECT_EQ(console.screen().rowText(10), std::string(74, ' ') + "aaaaaa");
+  EXPECT_EQ(console.screen().rowText(11), std::string(80, 'b'));
+  EXPECT_EQ(console.screen().rowText(12), "cc");
+  EXPECT_EQ(cursorOf(console), (Cursor{12, 3}));
 }
 
 TEST(Console, TextEndingInColumn80LeavesTheWrapToTheNextCharacter) {
