@@ -57,6 +57,7 @@ std::string findChecksumLine(ScriptExtractor& x, TextFiles& files) {
 // byte starts on a fresh symbol. Bytes decoded before a failure are written all the same.
 void decodeBytes(ScriptExtractor& x, Console& console, TextFiles& files) {
   float factor = barFactor(x.byteCount);
+  const std::string fullBar(kBarLength, kFullBarChar);
   x.decoder = SymbolDecoder{};
   x.decoder.symbols = x.symbols;
   std::string pending;
@@ -71,7 +72,9 @@ void decodeBytes(ScriptExtractor& x, Console& console, TextFiles& files) {
       pending += static_cast<char>(decodeByte(x.decoder, freshSymbol));
       if (freshSymbol) {
         console.locate(std::nullopt, 1);
-        console.write(std::string(barWidth(static_cast<int16_t>(a), factor), kFullBarChar));
+        const auto width = static_cast<std::size_t>(barWidth(static_cast<int16_t>(a), factor));
+        console.write(width <= fullBar.size() ? std::string_view(fullBar).substr(0, width)
+                                              : std::string(width, kFullBarChar));
       }
       if (pending.size() == kOutputChunk) writePending();
     }

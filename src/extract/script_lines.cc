@@ -1,5 +1,9 @@
 #include "extract/script_lines.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
 #include "common/shared_tables.h"
 #include "common/tavrin_error.h"
 #include "common/text.h"
@@ -12,6 +16,18 @@ namespace {
 constexpr std::string_view kNameMark = ",1,";
 constexpr std::string_view kSymbolCountMark = "$)<>";
 constexpr std::string_view kTrailerWord = "Bad";
+
+// For every byte, the number of zero symbols it stands for as a zero-run code, 0 for a
+// byte that is none.
+constexpr std::array<uint8_t, 256> kZeroRunLength = [] {
+  std::array<uint8_t, 256> lengths{};
+  for (std::size_t k = 0; k < kZeroRunCodes.size(); ++k) {
+    lengths[static_cast<unsigned char>(kZeroRunCodes[k])] = static_cast<uint8_t>(k + 2);
+  }
+  return lengths;
+}();
+
+std::size_t zeroRunLength(char c) { return kZeroRunLength[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
@@ -43,24 +59,28 @@ void appendDataLine(std::string& symbols, std::string_view line) {
 
   std::size_t expanded = 0;
   for (char c : content) {
-    std::size_t code = kZeroRunCodes.find(c);
-    expanded += code == std::string_view::npos ? 1 : code + 2;
+    const std::size_t run = zeroRunLength(c);
+    expanded += run == 0 ? 1 : run;
   }
   checkTextLength(expanded);
+  // Runs expand into letters, so the blanks that the trim takes are those that end the
+  // line as it stands.
+  const std::size_t trailingBlanks = content.size() - rightTrim(content).size();
+  const std::size_t kept = expanded - trailingBlanks;
+  checkTextLength(symbols.size() + kept);
 
-  std::string piece;
-  piece.reserve(expanded);
+  const std::size_t start = symbols.size();
+  symbols.resize(start + expanded);
+  char* out = symbols.data() + start;
   for (char c : content) {
-    std::size_t code = kZeroRunCodes.find(c);
-    if (code == std::string_view::npos) {
-      piece += c;
+    const std::size_t run = zeroRunLength(c);
+    if (run == 0) {
+      *out++ = c;
     } else {
-      piece.append(code + 2, 'a');
+      out = std::fill_n(out, run, 'a');
     }
   }
-  std::string_view trimmed = rightTrim(piece);
-  checkTextLength(symbols.size() + trimmed.size());
-  symbols += trimmed;
+  symbols.resize(start + kept);
 }
 
 bool isTrailerStart(std::string_view line) {

@@ -1,11 +1,32 @@
 #include "extract/symbol_decoder.h"
 
+#include <array>
+
 #include "common/shared_tables.h"
 #include "common/tavrin_error.h"
 #include "encode/symbol_encoder.h"
 #include "textio/numeric_reading.h"
 
 namespace tavrin {
+
+namespace {
+
+// The value of every byte as a symbol, -1 for a byte outside the alphabet.
+constexpr std::array<int8_t, 256> kSymbolValues = [] {
+  std::array<int8_t, 256> values{};
+  values.fill(-1);
+  for (std::size_t v = 0; v < kSymbolAlphabet.size(); ++v) {
+    values[static_cast<unsigned char>(kSymbolAlphabet[v])] = static_cast<int8_t>(v);
+  }
+  return values;
+}();
+
+// value \ 2^bits, rounded towards zero as integer division is.
+int shiftedDown(int value, int bits) {
+  return value >= 0 ? value >> bits : value / kPowersOfTwo[static_cast<std::size_t>(bits)];
+}
+
+}  // namespace
 
 void fetchSymbol(SymbolDecoder& decoder) {
   if (decoder.fetched == INT16_MAX) throw TavrinError(kOverflow, "while decoding");
@@ -14,8 +35,7 @@ void fetchSymbol(SymbolDecoder& decoder) {
   // Past the end the empty text is looked up, and it is found at the first position.
   decoder.symbol = index > decoder.symbols.size()
                        ? 0
-                       : static_cast<int16_t>(
-                             symbolValue(static_cast<unsigned char>(decoder.symbols[index - 1])));
+                       : kSymbolValues[static_cast<unsigned char>(decoder.symbols[index - 1])];
   // With T = -1 the sum can be -2, which the checksum turns into 254.
   decoder.checksum = static_cast<int16_t>(nextChecksum(decoder.checksum, decoder.symbol));
 }
@@ -27,7 +47,7 @@ uint8_t decodeByte(SymbolDecoder& decoder, bool& freshSymbol) {
     decoder.bitsLeft = 6;
   }
   // The unused high bits of the current symbol, then the next symbol's bits above them.
-  int w = decoder.symbol / kPowersOfTwo[6 - decoder.bitsLeft];
+  int w = shiftedDown(decoder.symbol, 6 - decoder.bitsLeft);
   fetchSymbol(decoder);
   w = (kPowersOfTwo[decoder.bitsLeft] * decoder.symbol) | w;
   decoder.bitsLeft = static_cast<int16_t>(decoder.bitsLeft - 2);

@@ -23,6 +23,9 @@ TEST(SymbolDecoderTest, DecodesBytesAndChecksum) {
       // "?" is outside the alphabet and counts as -1: -1 \ 1 is -1, so the byte is 255,
       // and the checksum goes (0 - 1) * 2 = -2 -> 254, then 508 -> 1 + 252.
       {"?a", 1, {255}, 253},
+      // The -1 gives its high bits to the second byte: -1 \ 4 is 0 (towards zero), so the
+      // bytes are 192 (64 * -1 AND 255) and 0; checksum 0, 254, 253, 251.
+      {"a?aa", 3, {192, 0, 0}, 251},
       // The third symbol lies past the end of the string and counts as 0.
       {"ab", 2, {64, 0}, 4},
   };
