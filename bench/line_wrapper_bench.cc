@@ -1,11 +1,12 @@
-// Line wrapper throughput on generated text, against a baseline that only copies each
-// line (the least any per-line step costs). Compare bytes_per_second across the runs.
+// Line wrapper throughput on generated text, in bytes and lines per second, against a
+// baseline that only copies each line (the least any per-line step costs).
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "ratio_report.h"
 #include "split/line_wrapper.h"
 
 namespace {
@@ -44,6 +45,7 @@ void BM_CopyLines(benchmark::State& state) {
     }
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * totalBytes(lines)));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * lines.size()));
 }
 
 void BM_ExpandTabs(benchmark::State& state) {
@@ -56,6 +58,7 @@ void BM_ExpandTabs(benchmark::State& state) {
     }
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * totalBytes(lines)));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * lines.size()));
 }
 
 void BM_CopyExpandWrap(benchmark::State& state) {
@@ -69,6 +72,7 @@ void BM_CopyExpandWrap(benchmark::State& state) {
     }
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * totalBytes(lines)));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * lines.size()));
 }
 
 }  // namespace
@@ -77,3 +81,11 @@ void BM_CopyExpandWrap(benchmark::State& state) {
 BENCHMARK(BM_CopyLines)->Arg(60)->Arg(400);
 BENCHMARK(BM_ExpandTabs)->Args({60, 0})->Args({60, 1})->Args({400, 0})->Args({400, 1});
 BENCHMARK(BM_CopyExpandWrap)->Arg(60)->Arg(400);
+
+int main(int argc, char** argv) {
+  return tavrin::bench::runWithRatios(argc, argv,
+                                      {{"BM_ExpandTabs/60/1", "BM_CopyLines/60"},
+                                       {"BM_ExpandTabs/400/1", "BM_CopyLines/400"},
+                                       {"BM_CopyExpandWrap/60", "BM_CopyLines/60"},
+                                       {"BM_CopyExpandWrap/400", "BM_CopyLines/400"}});
+}

@@ -1,7 +1,6 @@
 // The message filter on a generated 32 MB capture (a text wrapped into pages with the
 // defaults, the pages joined with mail junk between them), against a baseline that copies
 // the same capture line by line with std::getline and std::ofstream, dropping the CRs.
-// Compare bytes_per_second across the two.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "console/console.h"
 #include "console/key_source.h"
 #include "filter/message_filter.h"
+#include "ratio_report.h"
 #include "split/message_splitter.h"
 #include "textio/text_files.h"
 
@@ -123,8 +123,8 @@ BENCHMARK(BM_BaselineLineCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterMessage)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  const int status =
+      tavrin::bench::runWithRatios(argc, argv, {{"BM_FilterMessage", "BM_BaselineLineCopy"}});
   std::filesystem::remove_all(capture().dir);
-  return 0;
+  return status;
 }

@@ -1,6 +1,6 @@
 // The whole message wrapper on an 8 MB text file, against a baseline that only reads the
 // same file line by line through the same text files: the difference is what splitting,
-// wrapping and writing the pages add. Compare bytes_per_second across the two.
+// wrapping and writing the pages add.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "ratio_report.h"
 #include "split/message_splitter.h"
 #include "textio/text_files.h"
 
@@ -83,3 +84,7 @@ void BM_SplitMessage(benchmark::State& state) {
 
 BENCHMARK(BM_ReadLinesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitMessage)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  return tavrin::bench::runWithRatios(argc, argv, {{"BM_SplitMessage", "BM_ReadLinesOnly"}});
+}

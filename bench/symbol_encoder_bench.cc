@@ -8,6 +8,7 @@
 
 #include "common/shared_tables.h"
 #include "encode/symbol_encoder.h"
+#include "ratio_report.h"
 
 namespace {
 
@@ -50,3 +51,9 @@ void BM_EncodeSparseBytes(benchmark::State& state) { encodeAll(state, sampleInpu
 BENCHMARK(BM_BaselineMapBytes);
 BENCHMARK(BM_EncodeRandomBytes);
 BENCHMARK(BM_EncodeSparseBytes);
+
+int main(int argc, char** argv) {
+  return tavrin::bench::runWithRatios(argc, argv,
+                                      {{"BM_EncodeRandomBytes", "BM_BaselineMapBytes"},
+                                       {"BM_EncodeSparseBytes", "BM_BaselineMapBytes"}});
+}

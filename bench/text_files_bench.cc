@@ -1,6 +1,6 @@
 // Line reading and line writing through the program's text files on a generated 32 MB
 // file, against baselines that read the same file with std::getline and write it with
-// std::ofstream. Compare bytes_per_second across the runs.
+// std::ofstream.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "ratio_report.h"
 #include "textio/text_files.h"
 
 namespace {
@@ -102,8 +103,9 @@ BENCHMARK(BM_BaselineOfstreamWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteLine)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  const int status = tavrin::bench::runWithRatios(
+      argc, argv,
+      {{"BM_ReadLine", "BM_BaselineGetline"}, {"BM_WriteLine", "BM_BaselineOfstreamWrite"}});
   std::remove(sampleFile().c_str());
-  return 0;
+  return status;
 }
