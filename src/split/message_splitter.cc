@@ -17,6 +17,10 @@ namespace {
 constexpr int kInputChannel = 1;
 constexpr int kPageChannel = 2;
 
+// A page file (about 5 KB with the default page length) goes out in one write instead of
+// ten; a full disk still surfaces as "Disk full", only at a later write.
+constexpr std::size_t kPageBufferSize = 8 * 1024;
+
 constexpr std::string_view kNowWriting = "Now writing: ";
 constexpr std::string_view kComplete = "Complete!";
 // Wide enough to wipe the progress mark ("/  41%") after the status text.
@@ -64,7 +68,8 @@ void openPage(MessageSplitter& s) {
   s.statusRow = s.console.cursorRow();
   s.statusColumn = s.console.cursorColumn();
 
-  s.files.openFile(name + std::string(kPageFileExtension), OpenMode::Output, kPageChannel);
+  s.files.openFile(name + std::string(kPageFileExtension), OpenMode::Output, kPageChannel,
+                   kPageBufferSize);
   if (s.pageNumber == 1) {
     writeSnipBanner(s);
     s.files.writeLine(kPageChannel, kCreationLine);
