@@ -71,20 +71,35 @@ std::string cacheKey(const std::string& dir) {
   return std::string(cwd) + "/" + dir;
 }
 
+// The listing that the latest resolveName found current, by the directory's spelling in
+// the resolved path and by its key: the only one that a creation right after may bring
+// up to date without listing the directory again.
+struct Checked {
+  std::string dir;
+  std::string key;
+};
+std::optional<Checked>& lastChecked() {
+  static std::optional<Checked> checked;
+  return checked;
+}
+
 const Listing* listingOf(const std::string& dir) {
   std::optional<DirStamp> stamp = stampOf(dir);
   if (!stamp) return nullptr;
   auto& cache = listings();
-  const std::string key = cacheKey(dir);
+  std::string key = cacheKey(dir);
   auto found = cache.find(key);
-  if (found != cache.end() && found->second.stamp == *stamp) return &found->second;
-  DIR* stream = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (stream == nullptr) return nullptr;
-  Listing listing;
-  listing.stamp = *stamp;
-  while (const dirent* entry = ::readdir(stream)) listing.add(entry->d_name);
-  ::closedir(stream);
-  return &(cache[key] = std::move(listing));
+  if (found == cache.end() || !(found->second.stamp == *stamp)) {
+    DIR* stream = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (stream == nullptr) return nullptr;
+    Listing listing;
+    listing.stamp = *stamp;
+    while (const dirent* entry = ::readdir(stream)) listing.add(entry->d_name);
+    ::closedir(stream);
+    found = cache.insert_or_assign(key, std::move(listing)).first;
+  }
+  lastChecked() = Checked{dir, std::move(key)};
+  return &found->second;
 }
 
 // The entry of dir whose name equals component without regard to the case of a to z,
@@ -110,6 +125,7 @@ std::pair<std::string, std::string> splitPath(const std::string& hostPath) {
 }  // namespace
 
 std::string resolveName(const std::string& name) {
+  lastChecked().reset();
   if (name.empty() || entryExists(name)) return name;
 
   // Walk the components; `resolved` ends with "/" whenever it is not empty.
@@ -139,15 +155,23 @@ std::string resolveName(const std::string& name) {
 void noteEntryCreated(const std::string& hostPath) {
   auto [dir, entry] = splitPath(hostPath);
   auto& cache = listings();
-  auto found = cache.find(cacheKey(dir));
+  std::optional<Checked> checked = std::move(lastChecked());
+  lastChecked().reset();
+  const bool current = checked && checked->dir == dir;
+  auto found = cache.find(current ? checked->key : cacheKey(dir));
   if (found == cache.end()) return;
   std::optional<DirStamp> stamp = stampOf(dir);
   if (!stamp) {
     cache.erase(found);
-    return;
+  } else if (current) {
+    // Found current just before: the entry made since is the only change.
+    found->second.add(entry);
+    found->second.stamp = *stamp;
+  } else if (!(found->second.stamp == *stamp)) {
+    // Not looked at right before (the name existed as given): a changed directory is
+    // listed again when it is needed.
+    cache.erase(found);
   }
-  found->second.add(entry);
-  found->second.stamp = *stamp;
 }
 
 void noteEntryRemoved(const std::string& hostPath) {

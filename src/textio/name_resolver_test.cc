@@ -66,6 +66,17 @@ TEST(NameResolver, RemembersListingsOnlyWhileTheDirectoryIsUnchanged) {
   EXPECT_EQ(resolveName("PAGE4.TV"), "page4.tv");
 }
 
+TEST(NameResolver, OpeningAFileThatExistsKeepsNoOutdatedListing) {
+  TempDir dir;
+  writeFile("NOTES.TXT", "");
+  EXPECT_EQ(resolveName("PAGE5.TV"), "PAGE5.TV");  // listed: no match
+  writeFile("page5.tv", "");                       // another program makes a variant
+  // The program opens an existing file in a mode that would have created it.
+  EXPECT_EQ(resolveName("NOTES.TXT"), "NOTES.TXT");
+  noteEntryCreated("NOTES.TXT");
+  EXPECT_EQ(resolveName("PAGE5.TV"), "page5.tv");
+}
+
 TEST(NameResolver, ListingsOfAnEarlierCurrentDirectoryStayWithIt) {
   {
     TempDir first;
