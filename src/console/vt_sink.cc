@@ -143,6 +143,23 @@ void VtSink::setCursorShown(bool on) {
   cursorShown_ = on;
 }
 
+void VtSink::drawRow(const ScreenModel& model, int row) {
+  const std::size_t offset = static_cast<std::size_t>(row - 1) * kScreenColumns;
+  const Cell* want = &model.cells[offset];
+  Cell* have = &shown_[offset];
+  if (std::memcmp(want, have, kScreenColumns * sizeof(Cell)) == 0) return;
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    const Cell& cell = want[column - 1];
+    if (looksAlike(cell, have[column - 1])) continue;
+    if (cursorShown_ != 0) setCursorShown(false);  // no cursor flicker while drawing
+    fillGap(want, row, column);
+    moveTo(row, column);
+    setPen(cell.fg, cell.bg);
+    putGlyph(cell.ch);
+    have[column - 1] = cell;
+  }
+}
+
 void VtSink::draw(const ScreenModel& model) {
   if (gRepaintRequested) {
     gRepaintRequested = 0;
@@ -156,22 +173,7 @@ void VtSink::draw(const ScreenModel& model) {
     out_.pending().append(static_cast<std::size_t>(rows_), '\n');
   }
   const int rows = std::min(rows_, model.rows);
-  for (int row = 1; row <= rows; ++row) {
-    const std::size_t offset = static_cast<std::size_t>(row - 1) * kScreenColumns;
-    const Cell* want = &model.cells[offset];
-    Cell* have = &shown_[offset];
-    if (std::memcmp(want, have, kScreenColumns * sizeof(Cell)) == 0) continue;
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      const Cell& cell = want[column - 1];
-      if (looksAlike(cell, have[column - 1])) continue;
-      if (cursorShown_ != 0) setCursorShown(false);  // no cursor flicker while drawing
-      fillGap(want, row, column);
-      moveTo(row, column);
-      setPen(cell.fg, cell.bg);
-      putGlyph(cell.ch);
-      have[column - 1] = cell;
-    }
-  }
+  for (int row = 1; row <= rows; ++row) drawRow(model, row);
   if (model.cursorVisible) {
     moveTo(model.cursorRow, model.cursorColumn);
     setCursorShown(true);
@@ -202,7 +204,14 @@ void VtSink::cleared(const ScreenModel& model) {
 }
 
 void VtSink::beforeScroll(const ScreenModel& model) {
-  draw(model);
+  // Only the row leaving the top must be right on the terminal for its scroll-back; the
+  // other rows move up with the terminal's lines, and their copy with them, and are drawn
+  // with the next drawing.
+  if (firstDraw_ || gRepaintRequested) {
+    draw(model);
+  } else {
+    drawRow(model, 1);
+  }
   moveTo(rows_, 1);
   out_.pending() += '\n';
   std::copy(shown_.begin() + kScreenColumns, shown_.end(), shown_.begin());

@@ -41,6 +41,7 @@ class VtSink : public ScreenSink {
 
  private:
   void draw(const ScreenModel& model);
+  void drawRow(const ScreenModel& model, int row);
   void drawIfDue(const ScreenModel& model);
   void forgetTerminal();
   void fillGap(const Cell* rowCells, int row, int column);

@@ -99,6 +99,23 @@ TEST(VtSink, LinesThatScrollOffGoIntoTheTerminalsScrollBack) {
   }
   EXPECT_EQ(d.terminal.rowText(4), "");
   EXPECT_EQ(d.terminal.cursorRow(), 4);
+
+  // Lines changed after they were written, as status lines are, reach the scroll-back as
+  // they last stood, drawn or not before the screen moved on.
+  for (int i = 1; i <= 8; ++i) {
+    d.console.write("page " + std::to_string(i) + " -");
+    d.console.locate(std::nullopt, 1);
+    d.console.write("P");
+    d.console.writeLine();
+    if (i == 4) d.show();
+  }
+  d.show();
+  const std::vector<std::string> later(d.terminal.scrolledOff.begin() + 7,
+                                       d.terminal.scrolledOff.end());
+  EXPECT_EQ(later, (std::vector<std::string>{"line 4", "line 5", "line 6", "Page 1 -", "Page 2 -",
+                                             "Page 3 -", "Page 4 -", "Page 5 -"}));
+  EXPECT_EQ(d.terminal.rowText(1), "Page 6 -");
+  EXPECT_EQ(d.terminal.rowText(3), "Page 8 -");
 }
 
 TEST(VtSink, DrawingIsCoalescedWhileTheProgramWorks) {
