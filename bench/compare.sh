@@ -135,7 +135,9 @@ capture SMALL.TXT SMALL .TV wrap.keys SMALLCAP.TXT
 check_filter
 measure "wrap" wrap split
 measure "filter" filter tr
-measure "wrap on a pseudo-terminal" wrap_pty wrap_null
+# The terminal's share of a wrap is a few percent, less than the file system's run-to-run
+# spread: three times as many rounds.
+measure "wrap on a pseudo-terminal" wrap_pty wrap_null $((runs * 3))
 measure "wrap and filter of 1 MB" wrap_small filter_small
 
 row() {  # comparison baseline case-a case-b target
@@ -157,7 +159,8 @@ memory() {  # name case-large case-small
 }
 
 mb=$(awk -v b="$text_bytes" 'BEGIN { printf "%g", b / 1e6 }')
-echo "Medians of $runs runs of each side ($((runs * 5)) for encoding and extraction), run alternately;"
+echo "Medians of $runs runs of each side ($((runs * 5)) for encoding and extraction, $((runs * 3)) for the"
+echo "pseudo-terminal), run alternately;"
 echo "times in seconds, whole processes."
 echo
 echo "| comparison | baseline | tavrin s | baseline s | ratio | target | |"
