@@ -78,7 +78,7 @@ TEST(Interrupt, CtrlCAtAPromptEndsTheRunAndRestoresTheTerminal) {
 
 TEST(Interrupt, CtrlCInTheMiddleOfALongWrapLeavesTheClosedPagesWhole) {
   std::string text;
-  for (int i = 0; text.size() < 8'000'000; ++i) {
+  for (int i = 0; text.size() < 40'000'000; ++i) {
     text += "Line " + std::to_string(i) + " of a very long text, \"with a string\" ' and a comment";
     if (i % 5 == 0) text += " that runs on past the wrap width so that it is broken into pieces";
     text += "\r\n";
