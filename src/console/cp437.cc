@@ -60,6 +60,14 @@ void appendUtf8Glyph(std::string& out, unsigned char b) {
   out.append(g.bytes, g.length);
 }
 
+std::size_t putUtf8Glyph(char* out, unsigned char b) {
+  const Utf8Glyph& g = kUtf8[b];
+  out[0] = g.bytes[0];
+  out[1] = g.bytes[1];
+  out[2] = g.bytes[2];
+  return g.length;
+}
+
 unsigned char cp437FromUnicode(char32_t u) {
   for (int b = 128; b < 256; ++b) {
     if (kGlyphs[b] == u) return static_cast<unsigned char>(b);

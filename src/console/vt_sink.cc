@@ -108,17 +108,23 @@ void VtSink::setPen(uint8_t fg, uint8_t bg) {
   penBg_ = bg;
 }
 
-void VtSink::putGlyph(uint8_t ch) {
-  std::string& text = out_.pending();
-  if (utf8_) {
-    appendUtf8Glyph(text, ch);
-  } else if (ch < 32 || ch == 127) {
-    text += ch == 0 ? ' ' : '?';  // never a raw control byte
-  } else {
-    text += static_cast<char>(ch);
+void VtSink::putGlyphs(const Cell* cells, int count) {
+  char glyphs[kScreenColumns * kMaxUtf8Glyph];
+  char* p = glyphs;
+  for (int i = 0; i < count; ++i) {
+    const uint8_t ch = cells[i].ch;
+    if (utf8_) {
+      p += putUtf8Glyph(p, ch);
+    } else if (ch < 32 || ch == 127) {
+      *p++ = ch == 0 ? ' ' : '?';  // never a raw control byte
+    } else {
+      *p++ = static_cast<char>(ch);
+    }
   }
+  out_.pending().append(glyphs, p);
   // After column 80 the terminal holds a pending wrap; the next glyph is placed explicitly.
-  termColumn_ = termColumn_ == kScreenColumns ? 0 : termColumn_ + 1;
+  const int last = termColumn_ + count - 1;
+  termColumn_ = last >= kScreenColumns ? 0 : last + 1;
 }
 
 // A short run of unchanged cells just before the next change is written again when that is
@@ -130,10 +136,13 @@ void VtSink::fillGap(const Cell* rowCells, int row, int column) {
     return;
   }
   for (int c = termColumn_; c < column; ++c) {
-    const Cell& cell = rowCells[c - 1];
-    if (cell.bg != penBg_ || (cell.fg != penFg_ && cell.ch != ' ')) return;
+    if (!showsInPen(rowCells[c - 1])) return;
   }
-  for (int c = termColumn_; c < column; ++c) putGlyph(rowCells[c - 1].ch);
+  putGlyphs(rowCells + termColumn_ - 1, column - termColumn_);
+}
+
+bool VtSink::showsInPen(const Cell& cell) const {
+  return cell.bg == penBg_ && (cell.fg == penFg_ || cell.ch == ' ');
 }
 
 void VtSink::setCursorShown(bool on) {
@@ -148,15 +157,26 @@ void VtSink::drawRow(const ScreenModel& model, int row) {
   const Cell* want = &model.cells[offset];
   Cell* have = &shown_[offset];
   if (std::memcmp(want, have, kScreenColumns * sizeof(Cell)) == 0) return;
-  for (int column = 1; column <= kScreenColumns; ++column) {
+  int column = 1;
+  while (column <= kScreenColumns) {
     const Cell& cell = want[column - 1];
-    if (looksAlike(cell, have[column - 1])) continue;
+    if (looksAlike(cell, have[column - 1])) {
+      ++column;
+      continue;
+    }
     if (cursorShown_ != 0) setCursorShown(false);  // no cursor flicker while drawing
     fillGap(want, row, column);
     moveTo(row, column);
     setPen(cell.fg, cell.bg);
-    putGlyph(cell.ch);
-    have[column - 1] = cell;
+    // This cell and the changed cells after it that the pen shows as they are go in one run.
+    int end = column + 1;
+    while (end <= kScreenColumns && !looksAlike(want[end - 1], have[end - 1]) &&
+           showsInPen(want[end - 1])) {
+      ++end;
+    }
+    putGlyphs(want + column - 1, end - column);
+    std::copy(want + column - 1, want + end - 1, have + column - 1);
+    column = end;
   }
 }
 

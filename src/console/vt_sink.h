@@ -47,7 +47,9 @@ class VtSink : public ScreenSink {
   void fillGap(const Cell* rowCells, int row, int column);
   void moveTo(int row, int column);
   void setPen(uint8_t fg, uint8_t bg);
-  void putGlyph(uint8_t ch);
+  // Writes the glyphs of count cells from the terminal's cursor on, all in the pen.
+  void putGlyphs(const Cell* cells, int count);
+  bool showsInPen(const Cell& cell) const;
   void setCursorShown(bool on);
 
   OutputChannel out_;

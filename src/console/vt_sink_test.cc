@@ -85,6 +85,16 @@ TEST(VtSink, CursorIsShownAsABlockWhereTheModelHasIt) {
   EXPECT_EQ(d.terminal.cursorRow(), 7);
   EXPECT_EQ(d.terminal.cursorColumn(), 80);
   EXPECT_EQ(d.terminal.rowText(7), std::string(70, ' ') + "0123456789");
+  // A full row, then the row below it, in other colours.
+  d.console.locate(9, 1);
+  d.console.write(std::string(80, 'x'));
+  d.console.setColor(12, 1);
+  d.console.write("y z");
+  d.show();
+  EXPECT_EQ(d.terminal.rowText(9), std::string(80, 'x'));
+  EXPECT_EQ(d.terminal.rowText(10), "y z");
+  EXPECT_EQ(d.terminal.fg(10, 3), 9);
+  EXPECT_EQ(d.terminal.bg(10, 2), 4);
 }
 
 TEST(VtSink, LinesThatScrollOffGoIntoTheTerminalsScrollBack) {
