@@ -1,6 +1,7 @@
-// Runs one command for bench/compare.sh and prints its wall time in seconds and its peak
-// resident memory in KiB, "0.123456 2345". Only the command's own life is timed, from its
-// start to its exit; the runner's start-up is not.
+// Runs one command for bench/compare.sh and prints its wall time in seconds, its peak
+// resident memory in KiB and its user and system processor time in seconds,
+// "0.123456 2345 0.100000 0.020000". Only the command's own life is timed, from its start
+// to its exit; the runner's start-up is not.
 //
 //   bench_runner [--in FILE] [--out FILE | --pty] [--dir DIR] -- COMMAND ARG...
 //
@@ -127,7 +128,9 @@ int main(int argc, char** argv) {
     if (errno != EINTR) fail("wait4");
   }
   const double elapsed = seconds() - start;
-  std::printf("%.6f %ld\n", elapsed, usage.ru_maxrss);
+  auto cpu = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  std::printf("%.6f %ld %.6f %.6f\n", elapsed, usage.ru_maxrss, cpu(usage.ru_utime),
+              cpu(usage.ru_stime));
   // A failed run measures nothing: the script stops on it.
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "bench_runner: %s failed (status %d)\n", command[0], status);

@@ -6,7 +6,7 @@
 #
 #   bench/compare.sh [RUNS]         RUNS runs of each side, 7 when not given
 #
-# Environment: TAVRIN_BENCH_DIR, a directory for the inputs and outputs (about 600 MB; a
+# Environment: TAVRIN_BENCH_DIR, a directory for the inputs and outputs (about 500 MB; a
 # fresh temporary directory, removed at the end, when not given); TEXT_BYTES, the size of
 # the large text (100000000).
 set -euo pipefail
@@ -19,13 +19,17 @@ binary_bytes=24000
 
 say() { printf '%s\n' "$*" >&2; }
 
-# uuencode and uudecode come with Debian's sharutils.
-if ! command -v uuencode >/dev/null || ! command -v uudecode >/dev/null; then
-  say "installing sharutils"
+# uuencode and uudecode come with Debian's sharutils; the bench preset, which builds the
+# helpers below, needs Google Benchmark.
+need=()
+command -v uuencode >/dev/null && command -v uudecode >/dev/null || need+=(sharutils)
+dpkg -s libbenchmark-dev >/dev/null 2>&1 || need+=(libbenchmark-dev)
+if ((${#need[@]})); then
+  say "installing ${need[*]}"
   sudo_cmd=()
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq sharutils >&2
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${need[@]}" >&2
 fi
 
 say "building"
@@ -136,8 +140,8 @@ check_filter
 measure "wrap" wrap split
 measure "filter" filter tr
 # The terminal's share of a wrap is a few percent, less than the file system's run-to-run
-# spread: three times as many rounds.
-measure "wrap on a pseudo-terminal" wrap_pty wrap_null $((runs * 3))
+# spread: five times as many rounds.
+measure "wrap on a pseudo-terminal" wrap_pty wrap_null $((runs * 5))
 measure "wrap and filter of 1 MB" wrap_small filter_small
 
 row() {  # comparison baseline case-a case-b target
@@ -159,7 +163,7 @@ memory() {  # name case-large case-small
 }
 
 mb=$(awk -v b="$text_bytes" 'BEGIN { printf "%g", b / 1e6 }')
-echo "Medians of $runs runs of each side ($((runs * 5)) for encoding and extraction, $((runs * 3)) for the"
+echo "Medians of $runs runs of each side ($((runs * 5)) for encoding, extraction and the"
 echo "pseudo-terminal), run alternately;"
 echo "times in seconds, whole processes."
 echo

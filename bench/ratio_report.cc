@@ -1,6 +1,7 @@
 #include "ratio_report.h"
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -11,6 +12,10 @@ namespace {
 // The console table as usual, and the throughput of every run kept by its name.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // In colour only on a terminal, as the library's own reporter does by default.
+  RatioReporter()
+      : ConsoleReporter(::isatty(STDOUT_FILENO) ? OutputOptions(OO_Tabular | OO_Color)
+                                                : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
@@ -37,7 +42,8 @@ int runWithRatios(int argc, char** argv, const std::vector<Comparison>& comparis
     auto base = reporter.bytesPerSecond.find(c.baseline);
     if (run == reporter.bytesPerSecond.end() || base == reporter.bytesPerSecond.end()) continue;
     if (!header) {
-      std::printf("\nTime per byte against the baseline (ratio = benchmark / baseline):\n");
+      std::printf(
+          "\nProcessor time per byte against the baseline (ratio = benchmark / baseline):\n");
       header = true;
     }
     std::printf("  %-36s %7.2f  x %s\n", c.benchmark.c_str(), base->second / run->second,

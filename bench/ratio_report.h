@@ -1,6 +1,7 @@
 // Runs a benchmark executable's benchmarks with the usual console table, then prints each
-// named comparison as a ratio: the benchmark's time per byte over its baseline's, both run
-// in this process on the same input (1.00 is as fast as the baseline, 2.00 twice as slow).
+// named comparison as a ratio: the benchmark's processor time per byte over its baseline's,
+// both run in this process on the same input (1.00 is as fast as the baseline, 2.00 twice
+// as slow).
 #pragma once
 
 #include <string>
