@@ -50,11 +50,11 @@ TEST(HostileCapture, EachEndsAsItShouldAndLeavesOnlyWhatItShould) {
       {"name_with_drive.txt", "EVIL.BIN successfully extracted.", 0, {"EVIL.BIN"}, kData},
       {"name_dotdot.txt", error, 1, {}},
       {"name_empty.txt", error, 1, {}},
-      // Shown as the glyphs of code page 437, never as the bytes a terminal would obey.
+      // Control characters of a name become "_", as the encoder writes them.
       {"name_control_chars.txt",
-       "EV\u2190[2J\u2022IL.BIN successfully extracted.",
+       "EV_[2J_IL.BIN successfully extracted.",
        0,
-       {"EV\x1b[2J\aIL.BIN"},
+       {"EV_[2J_IL.BIN"},
        kData},
       {"name_is_input.txt", error, 1, {}},
       {"too_many_symbols.txt", error, 1, {"DATA.BIN"}, ""},
@@ -109,8 +109,8 @@ TEST(HostileCapture, EachEndsAsItShouldAndLeavesOnlyWhatItShould) {
   }
 }
 
-// A terminal shows the control characters of a name as glyphs: the escape sequence in
-// the name does not clear the screen, and the banner stays.
+// The escape sequence in a name never reaches the terminal: it does not clear the
+// screen, and the banner stays.
 TEST(HostileCapture, ControlCharactersOfANameNeverReachTheTerminal) {
   TempDir dir;
   writeFile("capture.txt", fixture("name_control_chars.txt"));
@@ -119,8 +119,7 @@ TEST(HostileCapture, ControlCharactersOfANameNeverReachTheTerminal) {
   options.dir = dir.path();
   PtySession s(tavrinBinary(), options);
   EXPECT_EQ(s.waitExit(), 0);
-  EXPECT_NE(s.screenText().find("EV\u2190[2J\u2022IL.BIN successfully extracted."),
-            std::string::npos)
+  EXPECT_NE(s.screenText().find("EV_[2J_IL.BIN successfully extracted."), std::string::npos)
       << s.screenText();
   EXPECT_EQ(s.rowText(8), "Tavrin! 6.1 can:");
 }

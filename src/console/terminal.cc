@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "console/piped_keys.h"
@@ -131,6 +132,12 @@ void closeAtExit() {
   if (gOpen) closePlatformConsole(*gOpen);
 }
 
+// An exception that nothing catches still leaves the terminal as it was found.
+[[noreturn]] void restoreAndAbort() {
+  restoreFromSignal();
+  std::abort();
+}
+
 }  // namespace
 
 PlatformConsole::~PlatformConsole() { closePlatformConsole(*this); }
@@ -184,6 +191,7 @@ std::unique_ptr<PlatformConsole> openPlatformConsole() {
 
   static bool atExitSet = false;
   if (!atExitSet) atExitSet = std::atexit(closeAtExit) == 0;
+  std::set_terminate(restoreAndAbort);
   gOpen = platform.get();
   return platform;
 }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -74,6 +75,7 @@ struct PtyChild {
     int status = 0;
     EXPECT_EQ(::waitpid(pid, &status, 0), pid);
     reaped = true;
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   pid_t pid = -1;
@@ -165,6 +167,20 @@ TEST(PlatformConsole, AnExitWithoutClosingStillPutsTheTerminalBack) {
   Terminal terminal(kRows);
   terminal.feed(child.output);
   EXPECT_EQ(terminal.rowText(1), "leaving");
+  EXPECT_TRUE(terminal.cursorVisible);
+}
+
+TEST(PlatformConsole, AnExceptionNothingCatchesStillPutsTheTerminalBack) {
+  PtyChild child([](PlatformConsole& platform) -> int {
+    platform.console->setCursorVisible(false);
+    platform.console->writeLine("failing");
+    platform.console->flush();
+    std::terminate();  // where an exception that nothing catches ends
+  });
+  EXPECT_EQ(child.exitStatus(), 128 + SIGABRT);
+  EXPECT_TRUE(child.mode().c_lflag & ICANON);
+  Terminal terminal(kRows);
+  terminal.feed(child.output);
   EXPECT_TRUE(terminal.cursorVisible);
 }
 

@@ -247,6 +247,7 @@ TEST(ScriptExtractorTest, OutputNameNeverLeavesTheCurrentDirectory) {
       {"C:X.BIN", "X.BIN"},
       {"A:\\DATA.BIN", "DATA.BIN"},
       {"DATA.BIN   ", "DATA.BIN"},
+      {"A\x1b[2J\aB.BIN", "A_[2J_B.BIN"},
       {"   ", nullptr},
       {".", nullptr},
       {"..", nullptr},

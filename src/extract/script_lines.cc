@@ -50,7 +50,14 @@ std::string outputNameFromHeader(std::string_view header) {
   if (name.empty() || name == "." || name == "..") {
     throw TavrinError(kBadFileName, "while taking the file name");
   }
-  return std::string(name);
+  // The encoder never writes a control character into a name (it writes "_" for one), so
+  // one here came from elsewhere: it becomes "_" too, and no file name carries terminal
+  // controls.
+  std::string safe(name);
+  for (char& c : safe) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '_';
+  }
+  return safe;
 }
 
 void appendDataLine(std::string& symbols, std::string_view line) {
