@@ -8,12 +8,14 @@
 
 #include "common/tavrin_error.h"
 #include "console/key_source.h"
+#include "support/failure.h"
 #include "support/temp_dir.h"
 
 namespace tavrin {
 namespace {
 
 using testing::crlf;
+using testing::failureOf;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
@@ -63,6 +65,21 @@ FilterRun filterCapture(const std::string& capture, const std::string& answer = 
   filterMessage(console, files, settings);
   EXPECT_FALSE(files.isOpen(1) || files.isOpen(2));
   return {readFile(outputName), console.screen()};
+}
+
+// The message of the failure that filtering the capture, stored as DEMO.TXT and read from
+// byte 162, ends with; "" (and a test failure) when it ends without one. Files are closed.
+std::string filterFailure(const std::string& capture) {
+  writeFile("DEMO.TXT", capture);
+  RunSettings settings;
+  settings.inputName = "DEMO.TXT";
+  settings.defaultPrefix = "DEMO";
+  settings.markerPosition = 162;
+  ScriptedKeys keys("\r");
+  Console console(25, nullptr, &keys);
+  TextFiles files;
+  auto failure = failureOf([&] { filterMessage(console, files, settings); });
+  return failure ? failure->message() : "";
 }
 
 TEST(MessageFilterTest, JoinsTheTwoDemoPagesIntoTheMessageBody) {
@@ -207,12 +224,8 @@ TEST(MessageFilterTest, OutputNameThatReachesTheInputIsRefusedBeforeAnythingIsWr
     ScriptedKeys keys(c.answer);
     Console console(25, nullptr, &keys);
     TextFiles files;
-    try {
-      filterMessage(console, files, settings);
-      ADD_FAILURE() << "no failure";
-    } catch (const TavrinError& e) {
-      EXPECT_EQ(e.message(), kFileAlreadyOpen);
-    }
+    auto failure = failureOf([&] { filterMessage(console, files, settings); });
+    EXPECT_EQ(failure ? failure->message() : "", kFileAlreadyOpen);
     files.closeAll();
     EXPECT_EQ(readFile(c.diskName), capture);
     for (int row = 1; row <= 25; ++row) {
@@ -228,21 +241,7 @@ TEST(MessageFilterTest, ContinuationLineBeforeAnyOutputIsBadRecordNumber) {
                    {"'>>> Start of page 1.", "", "'>>> Continued on page 2 ",
                     "'>>> Start of page 2.", "", "text"},
                    kClosing}));
-  writeFile("DEMO.TXT", capture);
-  RunSettings settings;
-  settings.inputName = "DEMO.TXT";
-  settings.defaultPrefix = "DEMO";
-  settings.markerPosition = 162;
-  ScriptedKeys keys("\r");
-  Console console(25, nullptr, &keys);
-  TextFiles files;
-  try {
-    filterMessage(console, files, settings);
-    ADD_FAILURE() << "no failure";
-  } catch (const TavrinError& e) {
-    EXPECT_EQ(e.message(), kBadRecordNumber);
-  }
-  files.closeAll();
+  EXPECT_EQ(filterFailure(capture), kBadRecordNumber);
   EXPECT_EQ(readFile("DEMO.TXT"), capture);
   EXPECT_EQ(readFile("DEMO.OUT"), "");
 }
@@ -251,20 +250,7 @@ TEST(MessageFilterTest, JoinedLineLongerThanATextIsIllegalFunctionCall) {
   TempDir dir;
   // Every line ends like a plain piece, so the carry grows without end.
   const Lines body(40, std::string(1000, 'a') + "_");
-  writeFile("DEMO.TXT", crlf(onePage(body)));
-  RunSettings settings;
-  settings.inputName = "DEMO.TXT";
-  settings.defaultPrefix = "DEMO";
-  settings.markerPosition = 162;
-  ScriptedKeys keys("\r");
-  Console console(25, nullptr, &keys);
-  TextFiles files;
-  try {
-    filterMessage(console, files, settings);
-    ADD_FAILURE() << "no failure";
-  } catch (const TavrinError& e) {
-    EXPECT_EQ(e.message(), kIllegalFunctionCall);
-  }
+  EXPECT_EQ(filterFailure(crlf(onePage(body))), kIllegalFunctionCall);
 }
 
 TEST(MessageFilterTest, SpinnerTurnsAtColumn12ForEveryLineHandled) {
