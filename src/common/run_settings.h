@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tavrin {
@@ -15,6 +16,19 @@ enum class Mode {
   WrapMessage = 4,    // text content: write a split message
 };
 
+// Answers given as options on the command line. Each one set answers its prompt, which is
+// then not read from the keyboard; an unset one is asked as usual.
+struct CommandAnswers {
+  std::optional<bool> script;          // -s/--script true (binary script), -w/--wrap false
+  std::optional<std::string> prefix;   // -p/--prefix: the destination prefix
+  std::optional<std::string> output;   // -o/--output: the filter's output file name
+  std::optional<int> tabWidth;         // -t/--tabs, 1 to 9
+  std::optional<int> pageLength;       // -l/--page-length, 5 to 999
+  std::optional<int> reservedLines;    // -r/--reserve, 0 to 99
+  bool replace = false;  // -f/--replace: Y to "NAME exists. Replace it (Y/N) [N]? "
+  bool yes = false;      // -y/--yes: every other prompt takes its default, no key is read
+};
+
 struct RunSettings {
   std::string inputName;        // as typed or given, upper case (a to z only)
   std::string baseName;         // inputName without drive or directory
@@ -25,6 +39,7 @@ struct RunSettings {
   int pageLength = 85;
   int reservedLines = 5;
   int64_t inputLength = 0;      // EncodeBinary only
+  CommandAnswers answers;       // what the command line answered before any prompt
 };
 
 }  // namespace tavrin
