@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Times the release tavrin against standard tools that do similar work, on inputs generated
-# here from a fixed seed, and prints each comparison as the ratio of the medians (tavrin's
-# time / the baseline's time, whole processes, the two run alternately), then the peak
-# resident memory of the large runs against the same runs on a 1 MB input.
+# Times the release tavrin against standard tools that do similar work and against the floor
+# (bench_floor: the same bytes written into the same number of files with one open, write
+# and close each, or copied through one 1 MB buffer), on inputs generated here from a fixed
+# seed, and prints each comparison as the ratios of the medians (tavrin's time / the
+# baseline's time and / the floor's, whole processes, the three run in turn), the system
+# calls per page file of the large wrap, then the peak resident memory of the large runs
+# against the same runs on a 1 MB input, and last the goals with their figures.
 #
 #   bench/compare.sh [RUNS]         RUNS runs of each side, 7 when not given
 #
@@ -19,10 +22,11 @@ binary_bytes=24000
 
 say() { printf '%s\n' "$*" >&2; }
 
-# uuencode and uudecode come with Debian's sharutils; the bench preset, which builds the
-# helpers below, needs Google Benchmark.
+# uuencode and uudecode come with Debian's sharutils; strace counts the system calls; the
+# bench preset, which builds the helpers below, needs Google Benchmark.
 need=()
 command -v uuencode >/dev/null && command -v uudecode >/dev/null || need+=(sharutils)
+command -v strace >/dev/null || need+=(strace)
 dpkg -s libbenchmark-dev >/dev/null 2>&1 || need+=(libbenchmark-dev)
 if ((${#need[@]})); then
   say "installing ${need[*]}"
@@ -35,10 +39,11 @@ fi
 say "building"
 (cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release --target tavrin >/dev/null &&
   cmake --preset bench >/dev/null &&
-  cmake --build --preset bench --target bench_inputs bench_runner >/dev/null)
+  cmake --build --preset bench --target bench_inputs bench_runner bench_floor >/dev/null)
 tavrin=$root/build/release/tavrin
 inputs=$root/build/bench/bench/bench_inputs
 runner=$root/build/bench/bench/bench_runner
+floor=$root/build/bench/bench/bench_floor
 
 if [ -n "${TAVRIN_BENCH_DIR:-}" ]; then
   work=$TAVRIN_BENCH_DIR
@@ -52,7 +57,8 @@ rm -rf in out times
 mkdir in out times
 
 # Piped answers: the format (the message wrapper, a binary script) and the defaults for
-# everything else; the filter takes the default output name.
+# everything else; the filter takes the default output name. The wrap is chosen by its
+# answer, not on the command line, so that it makes every search a wrap makes.
 printf 'N\r\r\r\r\r' >in/wrap.keys
 printf 'Y\r\r\r\r' >in/encode.keys
 printf '\r' >in/filter.keys
@@ -72,6 +78,11 @@ capture() {  # input prefix extension keys capture
   "$inputs" join "out/$2" "$3" "in/$5"
 }
 
+# How many page files the last capture wrote.
+pages_written() {  # prefix extension
+  find out -maxdepth 1 -name "$1*$2" | wc -l
+}
+
 # One run of each case, printing "seconds peak-KiB". Outputs go to a fresh directory, so
 # that no run finds the files of the one before.
 run_wrap() { fresh && "$runner" --in in/wrap.keys --dir out -- "$tavrin" ../in/TEXT.TXT; }
@@ -84,6 +95,16 @@ run_encode() { fresh && "$runner" --in in/encode.keys --dir out -- "$tavrin" ../
 run_uuencode() { fresh && "$runner" --out out/DATA.UU -- uuencode in/DATA.BIN DATA.BIN; }
 run_extract() { fresh && "$runner" --dir out -- "$tavrin" ../in/SCRIPT.TXT; }
 run_uudecode() { fresh && "$runner" --dir out -- uudecode -o DATA.BIN ../in/DATA.UU; }
+# The floors: the wrap's and the encoding's input bytes into as many files as they write
+# pages, and the captures copied into one file, as the filter and the extraction read them.
+run_floor_text() {
+  fresh && "$runner" --dir out -- "$floor" pages ../in/TEXT.TXT "$text_pages" TEXT .TV
+}
+run_floor_binary() {
+  fresh && "$runner" --dir out -- "$floor" pages ../in/DATA.BIN "$binary_pages" DATA .BAS
+}
+run_floor_capture() { fresh && "$runner" --in in/CAPTURE.TXT --out out/CAPTUR.OUT -- "$floor" copy; }
+run_floor_script() { fresh && "$runner" --in in/SCRIPT.TXT --out out/DATA.BIN -- "$floor" copy; }
 run_wrap_small() { fresh && "$runner" --in in/wrap.keys --dir out -- "$tavrin" ../in/SMALL.TXT; }
 run_filter_small() { fresh && "$runner" --in in/filter.keys --dir out -- "$tavrin" ../in/SMALLCAP.TXT; }
 
@@ -92,18 +113,19 @@ median() {  # file column
     if (NR % 2) print v[(NR + 1) / 2]; else printf "%.6f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-# Runs the two cases alternately, the first one first on even rounds and second on odd ones.
-measure() {  # name case-a case-b [rounds]
-  : >"times/$2" && : >"times/$3"
-  say "timing $1"
-  for ((i = 0; i < ${4:-$runs}; i++)); do
-    if ((i % 2 == 0)); then
-      "run_$2" >>"times/$2"
-      "run_$3" >>"times/$3"
-    else
-      "run_$3" >>"times/$3"
-      "run_$2" >>"times/$2"
-    fi
+# Runs the cases in turn, each round starting with the next one, so that every case runs
+# after every other equally often.
+measure() {  # name rounds case...
+  local name=$1 rounds=$2
+  shift 2
+  local cases=("$@") n=$#
+  for c in "${cases[@]}"; do : >"times/$c"; done
+  say "timing $name"
+  for ((i = 0; i < rounds; i++)); do
+    for ((k = 0; k < n; k++)); do
+      c=${cases[(i + k) % n]}
+      "run_$c" >>"times/$c"
+    done
   done
 }
 
@@ -127,31 +149,54 @@ say "making the binary inputs"
 "$inputs" binary "$binary_bytes" in/DATA.BIN
 capture DATA.BIN DATA .BAS encode.keys SCRIPT.TXT
 uuencode in/DATA.BIN DATA.BIN >in/DATA.UU
+binary_pages=$(pages_written DATA .BAS)
 check_extraction
-measure "encode" encode uuencode $((runs * 5))
-measure "extract" extract uudecode $((runs * 5))
+measure "encode" $((runs * 5)) encode uuencode floor_binary
+measure "extract" $((runs * 5)) extract uudecode floor_script
 
 say "making the texts"
 "$inputs" text "$text_bytes" in/TEXT.TXT
 "$inputs" text "$small_bytes" in/SMALL.TXT
 capture TEXT.TXT TEXT .TV wrap.keys CAPTURE.TXT
+text_pages=$(pages_written TEXT .TV)
 capture SMALL.TXT SMALL .TV wrap.keys SMALLCAP.TXT
 check_filter
-measure "wrap" wrap split
-measure "filter" filter tr
+measure "wrap" "$runs" wrap split floor_text
+measure "filter" "$runs" filter tr floor_capture
 # The terminal's share of a wrap is a few percent, less than the file system's run-to-run
-# spread: five times as many rounds.
-measure "wrap on a pseudo-terminal" wrap_pty wrap_null $((runs * 5))
-measure "wrap and filter of 1 MB" wrap_small filter_small
+# spread: five times as many rounds. Its floor is the wrap's.
+measure "wrap on a pseudo-terminal" $((runs * 5)) wrap_pty wrap_null
+measure "wrap and filter of 1 MB" "$runs" wrap_small filter_small
 
-row() {  # comparison baseline case-a case-b target
-  local a b
+# System calls per page file of the large wrap into an empty directory, every call of the
+# process counted (its start and the reading of the input included); the floor's for
+# comparison.
+say "counting system calls"
+syscalls() {  # case: the calls of one run under strace, divided by the text's pages
+  local log=$work/times/strace.$1
+  fresh
+  "$runner" --in "${2:-/dev/null}" --dir out -- strace -f -c -o "$log" "${@:3}" >/dev/null
+  awk -v p="$text_pages" '$NF == "total" { printf "%.2f\n", $4 / p }' "$log"
+}
+calls_wrap=$(syscalls wrap in/wrap.keys "$tavrin" ../in/TEXT.TXT)
+calls_floor=$(syscalls floor /dev/null "$floor" pages ../in/TEXT.TXT "$text_pages" TEXT .TV)
+
+# One line of the comparison table; a target of - is none. The ratios are kept for the
+# goals in ratio.<case-a>.<base|floor>.
+row() {  # comparison baseline case-a case-b case-floor target-base target-floor
+  local a b f
   a=$(median "times/$3" 1)
   b=$(median "times/$4" 1)
+  f=$(median "times/$5" 1)
+  awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f\n", a / b }' >"times/ratio.$3.base"
+  awk -v a="$a" -v f="$f" 'BEGIN { printf "%.2f\n", a / f }' >"times/ratio.$3.floor"
   # The texts go through the environment: awk -v would turn "\r" into a carriage return.
-  name=$1 base=$2 awk -v a="$a" -v b="$b" -v t="$5" 'BEGIN {
-    r = a / b; printf "| %s | %s | %.4f | %.4f | %.2f | <= %s | %s |\n", ENVIRON["name"],
-      ENVIRON["base"], a, b, r, t, (r <= t ? "met" : "missed") }'
+  name=$1 base=$2 awk -v a="$a" -v b="$b" -v f="$f" -v tb="$6" -v tf="$7" '
+    function target(r, t) { return t == "-" ? "" : sprintf("<= %s %s", t, (r <= t ? "met" : "missed")) }
+    BEGIN {
+      rb = a / b; rf = a / f
+      printf "| %s | %s | %.4f | %.4f | %.4f | %.2f | %.2f | %s | %s |\n", ENVIRON["name"],
+        ENVIRON["base"], a, b, f, rb, rf, target(rb, tb), target(rf, tf) }'
 }
 
 memory() {  # name case-large case-small
@@ -163,17 +208,21 @@ memory() {  # name case-large case-small
 }
 
 mb=$(awk -v b="$text_bytes" 'BEGIN { printf "%g", b / 1e6 }')
-echo "Medians of $runs runs of each side ($((runs * 5)) for encoding, extraction and the"
-echo "pseudo-terminal), run alternately;"
-echo "times in seconds, whole processes."
+echo "Medians of $runs runs of each case ($((runs * 5)) for encoding, extraction and the"
+echo "pseudo-terminal), run in turn; times in seconds, whole processes. The floor writes the"
+echo "same bytes into as many files ($text_pages pages of the text, $binary_pages of the script) with"
+echo "one open, write and close each, or copies the capture through a 1 MB buffer."
 echo
-echo "| comparison | baseline | tavrin s | baseline s | ratio | target | |"
-echo "|---|---|---|---|---|---|---|"
-row "wrap a $mb MB text into pages" '`split -l 81`' wrap split 1.5
-row "filter its captured pages" "\`tr -d '\\r'\`" filter tr 2
-row "encode a $binary_bytes-byte file" '`uuencode`' encode uuencode 1.5
-row "extract its captured script" '`uudecode`' extract uudecode 1.5
-row "wrap, output on a pseudo-terminal" 'the same wrap, output to /dev/null' wrap_pty wrap_null 1.1
+echo "| comparison | baseline | tavrin s | baseline s | floor s | / baseline | / floor | target / baseline | target / floor |"
+echo "|---|---|---|---|---|---|---|---|---|"
+row "wrap a $mb MB text into pages" '`split -l 81`' wrap split floor_text 0.8 1.6
+row "filter its captured pages" "\`tr -d '\\r'\`" filter tr floor_capture 1.0 -
+row "encode a $binary_bytes-byte file" '`uuencode`' encode uuencode floor_binary 1.5 -
+row "extract its captured script" '`uudecode`' extract uudecode floor_script 1.5 -
+row "wrap, output on a pseudo-terminal" 'the same wrap, output to /dev/null' wrap_pty wrap_null floor_text 1.1 -
+echo
+echo "System calls per page file, wrapping the $mb MB text into an empty directory: tavrin"
+echo "$calls_wrap, the floor $calls_floor (every call of the process, divided by the $text_pages pages)."
 echo
 echo "Peak resident memory, KiB (medians; target: at most 8192, and at most 1024 above the 1 MB run)."
 echo
@@ -181,3 +230,23 @@ echo "| run | $mb MB input | 1 MB input | difference | |"
 echo "|---|---|---|---|---|"
 memory "wrap" wrap wrap_small
 memory "filter" filter filter_small
+
+# The goals, from the figures above.
+goal() {  # comparison figure goal met
+  printf '| %s | %s | %s | %s |\n' "$1" "$2" "$3" "$(awk "BEGIN { print ($4) ? \"met\" : \"missed\" }")"
+}
+wrap_base=$(cat times/ratio.wrap.base)
+wrap_floor=$(cat times/ratio.wrap.floor)
+filter_base=$(cat times/ratio.filter.base)
+rss() { median "times/$1" 2; }
+rss_wl=$(rss wrap) rss_ws=$(rss wrap_small) rss_fl=$(rss filter) rss_fs=$(rss filter_small)
+echo
+echo "| goal | figure | target | |"
+echo "|---|---|---|---|"
+goal "wrap $mb MB / \`split -l 81\`" "$wrap_base" "0.8 or less" "$wrap_base <= 0.8"
+goal "wrap $mb MB / floor" "$wrap_floor" "1.6 or less" "$wrap_floor <= 1.6"
+goal "filter its capture / \`tr -d '\\r'\`" "$filter_base" "1.0 or less" "$filter_base <= 1.0"
+goal "system calls per page file, into an empty directory" "$calls_wrap" "4 or fewer" "$calls_wrap <= 4"
+goal "peak RSS, 1 MB / $mb MB input" \
+  "wrap $rss_ws / $rss_wl, filter $rss_fs / $rss_fl KiB" "8 MB or less, the same for both" \
+  "$rss_wl <= 8192 && $rss_fl <= 8192 && $rss_wl - $rss_ws <= 1024 && $rss_fl - $rss_fs <= 1024 && $rss_ws - $rss_wl <= 1024 && $rss_fs - $rss_fl <= 1024"
