@@ -1,5 +1,4 @@
 // Sets up the console and hands over to program flow.
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,12 +8,10 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  std::unique_ptr<tavrin::PlatformConsole> platform = tavrin::openPlatformConsole();
-  int status;
-  {
+  // An ending signal unwinds to here: the files are closed on the way, then the console
+  // writes out its last rows and restores the terminal, and the signal is raised again.
+  return tavrin::runOnPlatformConsole([&](tavrin::PlatformConsole& platform) {
     tavrin::TextFiles files;
-    status = tavrin::runProgram(*platform->console, files, args, platform->screenIsTerminal);
-  }
-  tavrin::closePlatformConsole(*platform);
-  return status;
+    return tavrin::runProgram(*platform.console, files, args, platform.screenIsTerminal);
+  });
 }

@@ -3,10 +3,12 @@
 // is untouched, and the pages already closed are whole.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "support/live_process.h"
 #include "support/process_runner.h"
 #include "support/pty_runner.h"
 #include "support/temp_dir.h"
@@ -74,6 +76,44 @@ TEST(Interrupt, CtrlCAtAPromptEndsTheRunAndRestoresTheTerminal) {
     EXPECT_EQ(readFile("notes.txt"), notes);
     EXPECT_EQ(readFile("pages.txt"), pages);
   }
+}
+
+// The shell that runs the program sees it ended by the signal, and so stops as well: a
+// program that merely exits with 130 would let the shell go on to the next command.
+TEST(Interrupt, CtrlCStopsTheShellCommandThatRunsTheProgram) {
+  TempDir dir;
+  PtyOptions options = ptyIn(dir, {"-c", "'" + tavrinBinary() + "'; echo after $?"});
+  PtySession s("/bin/bash", options);
+  ASSERT_TRUE(s.waitFor([&] {
+    return s.screenText().find("Input filename (text/binary)?") != std::string::npos &&
+           s.cursorVisible();
+  })) << s.screenText();
+  s.type("\x03");
+  EXPECT_EQ(s.waitExit(), kInterrupted) << s.screenText();
+  EXPECT_EQ(s.screenText().find("after"), std::string::npos) << s.screenText();
+  expectRestored(s);
+}
+
+// A redirected run keeps its rows until they scroll off or the run ends: a signal is such
+// an end, and the transcript holds what the screen held.
+TEST(Interrupt, TermOnARedirectedRunWritesOutTheTranscriptSoFar) {
+  TempDir dir;
+  writeFile("notes.txt", "Some notes\r\nto be wrapped\r\n");
+  LiveOptions options;
+  options.args = {"notes.txt"};
+  options.dir = dir.path();
+  LiveProcess p(tavrinBinary(), options);
+  ASSERT_TRUE(p.waitSleeping());
+  p.send("n\n");  // an answer, then the wait for the next one
+  ASSERT_TRUE(p.waitSleeping());
+  p.signal(SIGTERM);
+  EXPECT_EQ(p.finish(), 128 + SIGTERM);
+  const std::vector<std::string> lines = transcriptLines(p.output());
+  ASSERT_GE(lines.size(), 3u) << p.output();
+  EXPECT_EQ(lines[1], "\u2551   Tavrin! 6.1   THE Binary <-> BASIC Script Creator   \u2551");
+  EXPECT_EQ(lines[lines.size() - 2], "Which format [N]? N");
+  EXPECT_EQ(lines.back(), "What is the destination prefix (max. 6 chars.) [NOTES]?");
+  EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"notes.txt"});
 }
 
 TEST(Interrupt, CtrlCInTheMiddleOfALongWrapLeavesTheClosedPagesWhole) {

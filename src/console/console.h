@@ -3,6 +3,7 @@
 // and key polling. What is drawn, and where keys come from, sits behind two seams.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,16 @@ class Console {
   // Keys come from a terminal (a person could answer "Hit any key").
   bool keyboardIsTerminal() const;
 
+  // Acts on a recorded signal: throws EndingSignal (console/signal_record.h) for an ending
+  // one; a stop, a continue or a resize is served and the run goes on. Long loops call it
+  // once per line or page. Without a check set it does nothing.
+  void throwIfEnding() {
+    if (signalCheck_) signalCheck_();
+  }
+  void setSignalCheck(std::function<void()> check) { signalCheck_ = std::move(check); }
+  // Another sink takes over from the next drawing on (null: nothing is shown).
+  void setSink(ScreenSink* sink) { sink_ = sink; }
+
   void flush();
   // Final drawing at the end of the program.
   void finish();
@@ -55,6 +66,7 @@ class Console {
   ScreenModel model_;
   ScreenSink* sink_;
   KeySource* keys_;
+  std::function<void()> signalCheck_;
   int fg_ = 7;
   int bg_ = 0;
   bool wrapPending_ = false;

@@ -1,18 +1,31 @@
 #include "console/piped_keys.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "console/signal_record.h"
+
 namespace tavrin {
+
+bool PipedKeys::awaitInput(int timeoutMs) {
+  for (;;) {
+    switch (waitReadable(fd_, timeoutMs)) {
+      case WaitResult::Ready:
+        return true;
+      case WaitResult::TimedOut:
+        return false;
+      case WaitResult::Signalled:
+        if (!onSignal_) return timeoutMs != 0;  // nothing acts on the record: just read
+        onSignal_();                            // throws for an ending signal
+        break;
+    }
+  }
+}
 
 bool PipedKeys::fill(bool block) {
   if (ended_) return false;
-  if (!block) {
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0) return false;
-  }
+  if (!awaitInput(block ? -1 : 0)) return false;
   char chunk[4096];
   for (;;) {
     const ssize_t n = ::read(fd_, chunk, sizeof chunk);
@@ -21,7 +34,12 @@ bool PipedKeys::fill(bool block) {
       used_ = 0;
       return true;
     }
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      // Nothing there yet (a non-blocking pipe), or a signal came: the signal is looked
+      // at first, and only then is the input waited for again.
+      if (!awaitInput(block ? -1 : 0)) return false;
+      continue;
+    }
     ended_ = true;  // end of input, or input that cannot be read
     return false;
   }

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +14,7 @@
 #include <string>
 
 #include "console/piped_keys.h"
+#include "console/signal_record.h"
 #include "console/transcript_sink.h"
 #include "console/tty_keys.h"
 #include "console/vt_sink.h"
@@ -23,15 +23,9 @@ namespace tavrin {
 namespace {
 
 constexpr int kUsualRows = 25;
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-// What the signal handlers need; written before the handlers are installed.
-termios gSavedMode;
-termios gRawMode;
-volatile std::sig_atomic_t gRawWanted = 0;  // the keyboard belongs in raw mode
-volatile std::sig_atomic_t gRawActive = 0;  // and is in raw mode now
-volatile std::sig_atomic_t gDrawing = 0;    // standard output is a terminal we draw on
-volatile std::sig_atomic_t gScreenRows = kUsualRows;
+// The console that is open, for the two hooks that cannot be handed one: exit() without
+// closing, and an exception that nothing catches.
 PlatformConsole* gOpen = nullptr;
 
 bool localeIsUtf8() {
@@ -65,67 +59,29 @@ int terminalRows() {
   return kUsualRows;
 }
 
-// Async-signal-safe: colours, cursor and keyboard mode back as the shell expects them.
-void restoreFromSignal() {
-  if (gDrawing) {
-    char sequence[kRestoreSequenceMax + 1];
-    sequence[0] = '\x18';  // cancels an escape sequence cut short by the signal
-    const std::size_t length =
-        1 + formatRestoreSequence(sequence + 1, gRowBelowDrawing, gScreenRows);
-    std::size_t done = 0;
-    while (done < length) {
-      const ssize_t n = ::write(STDOUT_FILENO, sequence + done, length - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  if (gRawActive) ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedMode);
+// Keys one by one without echo; Ctrl-C and Ctrl-Z stay signals; Enter arrives as 13.
+termios rawModeOf(const termios& saved) {
+  termios raw = saved;
+  raw.c_lflag &= ~(ICANON | ECHO | ECHONL | IEXTEN);
+  raw.c_lflag |= ISIG;
+  raw.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
 }
 
-void onEndingSignal(int signal) {
-  restoreFromSignal();
-  ::_exit(128 + signal);
-}
-
-void handle(int signal, void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  for (int s : kEndingSignals) sigaddset(&action.sa_mask, s);
-  action.sa_flags = SA_RESTART;
-  ::sigaction(signal, &action, nullptr);
-}
-
-// Raw mode is put back only when the program is in the terminal's foreground again.
-void enterRawModeIfForeground() {
-  if (gRawWanted && ::tcgetpgrp(STDIN_FILENO) == ::getpgrp() &&
-      ::tcsetattr(STDIN_FILENO, TCSANOW, &gRawMode) == 0) {
-    gRawActive = 1;
-  }
-}
-
-void onStopSignal(int signal) {
-  const int savedErrno = errno;
-  restoreFromSignal();
-  gRawActive = 0;
-  handle(signal, SIG_DFL);
-  sigset_t unblock;
-  sigemptyset(&unblock);
-  sigaddset(&unblock, signal);
-  ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-  ::raise(signal);  // stops here until SIGCONT
-  handle(signal, onStopSignal);
-  enterRawModeIfForeground();
-  gRepaintRequested = 1;
-  errno = savedErrno;
-}
-
-// Continued (also after a stop that was not ours to see) or resized: raw mode back, repaint.
-void onContinueSignal(int) {
-  const int savedErrno = errno;
-  enterRawModeIfForeground();
-  gRepaintRequested = 1;
-  errno = savedErrno;
+// The terminal put back, the process stopped as the shell asked, and once continued the
+// keyboard raw again and the screen repainted.
+void suspend(PlatformConsole& platform) {
+  if (platform.vt) platform.vt->suspend(platform.console->screen());
+  platform.terminal.leaveRaw();
+  std::signal(SIGTSTP, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(SIGTSTP);  // stops here until SIGCONT
+  installSignalHandlers(true);
 }
 
 void closeAtExit() {
@@ -134,11 +90,32 @@ void closeAtExit() {
 
 // An exception that nothing catches still leaves the terminal as it was found.
 [[noreturn]] void restoreAndAbort() {
-  restoreFromSignal();
+  if (gOpen) {
+    PlatformConsole& platform = *gOpen;
+    gOpen = nullptr;
+    if (platform.vt) platform.vt->finish(platform.console->screen());
+    platform.terminal.leaveRaw();
+  }
   std::abort();
 }
 
 }  // namespace
+
+void TerminalState::enterRawIfForeground() {
+  BlockedSignals blocked;
+  if (rawWanted && !rawActive && ::tcgetpgrp(STDIN_FILENO) == ::getpgrp() &&
+      ::tcsetattr(STDIN_FILENO, TCSANOW, &rawMode) == 0) {
+    rawActive = true;
+  }
+}
+
+void TerminalState::leaveRaw() {
+  BlockedSignals blocked;
+  if (rawActive) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &savedMode);
+    rawActive = false;
+  }
+}
 
 PlatformConsole::~PlatformConsole() { closePlatformConsole(*this); }
 
@@ -148,66 +125,91 @@ std::unique_ptr<PlatformConsole> openPlatformConsole() {
   std::signal(SIGPIPE, SIG_IGN);
 
   auto platform = std::make_unique<PlatformConsole>();
+  PlatformConsole* self = platform.get();
   platform->screenIsTerminal = ::isatty(STDOUT_FILENO) == 1;
   const bool utf8 = localeIsUtf8();
   const int rows = platform->screenIsTerminal ? terminalRows() : kUsualRows;
-  gScreenRows = rows;
   if (platform->screenIsTerminal) {
-    platform->sink = std::make_unique<VtSink>(STDOUT_FILENO, rows, utf8);
+    auto vt = std::make_unique<VtSink>(STDOUT_FILENO, rows, utf8);
+    platform->vt = vt.get();
+    platform->sink = std::move(vt);
   } else {
     platform->sink = std::make_unique<TranscriptSink>(STDOUT_FILENO);
   }
 
-  TtyKeys* ttyKeys = nullptr;
-  if (::isatty(STDIN_FILENO) == 1 && ::tcgetattr(STDIN_FILENO, &gSavedMode) == 0) {
-    gRawMode = gSavedMode;
-    // Keys one by one without echo; Ctrl-C and Ctrl-Z stay signals; Enter arrives as 13.
-    gRawMode.c_lflag &= ~(ICANON | ECHO | ECHONL | IEXTEN);
-    gRawMode.c_lflag |= ISIG;
-    gRawMode.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
-    gRawMode.c_cc[VMIN] = 1;
-    gRawMode.c_cc[VTIME] = 0;
-    auto keys = std::make_unique<TtyKeys>(STDIN_FILENO, utf8, gSavedMode.c_cc[VERASE]);
-    ttyKeys = keys.get();
+  TerminalState& terminal = platform->terminal;
+  auto onSignal = [self] { serveSignals(*self); };
+  if (::isatty(STDIN_FILENO) == 1 && ::tcgetattr(STDIN_FILENO, &terminal.savedMode) == 0) {
+    terminal.keyboardIsTerminal = true;
+    terminal.rawMode = rawModeOf(terminal.savedMode);
+    auto keys = std::make_unique<TtyKeys>(STDIN_FILENO, utf8, terminal.savedMode.c_cc[VERASE]);
+    keys->setOnSignal(onSignal);
     platform->keys = std::move(keys);
   } else {
-    platform->keys = std::make_unique<PipedKeys>(STDIN_FILENO);
+    auto keys = std::make_unique<PipedKeys>(STDIN_FILENO);
+    keys->setOnSignal(onSignal);
+    platform->keys = std::move(keys);
   }
   platform->console = std::make_unique<Console>(rows, platform->sink.get(), platform->keys.get());
+  platform->console->setSignalCheck(onSignal);
 
-  gDrawing = platform->screenIsTerminal;
-  for (int s : kEndingSignals) handle(s, onEndingSignal);
-  if (ttyKeys || platform->screenIsTerminal) {
-    handle(SIGTSTP, onStopSignal);
-    handle(SIGCONT, onContinueSignal);
-    handle(SIGWINCH, onContinueSignal);
-  }
-  if (ttyKeys) {
-    gRawWanted = 1;
-    enterRawModeIfForeground();
-    Console* console = platform->console.get();
-    ttyKeys->setOnInterrupt([console] { console->flush(); });
+  installSignalHandlers(terminal.keyboardIsTerminal || platform->screenIsTerminal);
+  if (terminal.keyboardIsTerminal) {
+    terminal.rawWanted = true;
+    terminal.enterRawIfForeground();
   }
 
   static bool atExitSet = false;
   if (!atExitSet) atExitSet = std::atexit(closeAtExit) == 0;
   std::set_terminate(restoreAndAbort);
-  gOpen = platform.get();
+  gOpen = self;
   return platform;
 }
 
 void closePlatformConsole(PlatformConsole& platform) {
   if (gOpen != &platform) return;
   gOpen = nullptr;
-  if (platform.console) platform.console->finish();
-  gDrawing = 0;  // the sink has written the restore sequences
-  // From here on a signal just ends the program.
-  for (int s : {SIGTSTP, SIGCONT, SIGWINCH}) std::signal(s, SIG_DFL);
-  gRawWanted = 0;
-  if (gRawActive) {
-    gRawActive = 0;
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedMode);
+  if (platform.console) {
+    platform.console->setSignalCheck(nullptr);
+    platform.console->finish();
   }
+  platform.terminal.rawWanted = false;
+  platform.terminal.leaveRaw();
+  // From here on a signal just ends the program; an ending one recorded meanwhile is
+  // raised again by runOnPlatformConsole.
+  restoreDefaultSignalHandlers();
+}
+
+void serveSignals(PlatformConsole& platform) {
+  if (!signalRecorded()) return;
+  if (const int ending = recordedEnding()) throw EndingSignal{ending};
+  bool repaint = false;
+  if (takeStop()) {
+    suspend(platform);
+    repaint = true;
+  }
+  if (takeContinue()) repaint = true;
+  if (takeResize()) repaint = true;
+  if (repaint) {
+    platform.terminal.enterRawIfForeground();
+    if (platform.vt) platform.vt->repaint();
+    platform.console->flush();
+  }
+}
+
+int runOnPlatformConsole(const std::function<int(PlatformConsole&)>& body) {
+  std::unique_ptr<PlatformConsole> platform = openPlatformConsole();
+  int status = 0;
+  int ending = 0;
+  try {
+    status = body(*platform);
+  } catch (const EndingSignal& signal) {
+    ending = signal.number;
+  }
+  closePlatformConsole(*platform);
+  if (ending == 0) ending = recordedEnding();
+  if (ending != 0) raiseAgain(ending);
+  return status;
 }
 
 }  // namespace tavrin

@@ -1,14 +1,34 @@
 // The real console of the process: standard output drawn as a terminal (escape sequences,
 // code-page-437 glyphs as UTF-8) or as a plain transcript when redirected; standard input
-// read raw from a terminal or byte by byte from a pipe. Restores the terminal on every
-// end, signals included.
+// read raw from a terminal or byte by byte from a pipe. The signal handlers only record;
+// this console acts on the record, and restores the terminal on every end.
 #pragma once
 
+#include <termios.h>
+
+#include <functional>
 #include <memory>
 
 #include "console/console.h"
 
 namespace tavrin {
+
+class VtSink;
+
+// What the program changed on the terminal and must put back: the keyboard's mode as it
+// was found and the raw mode the program reads keys in.
+struct TerminalState {
+  bool keyboardIsTerminal = false;  // standard input is a terminal whose mode is ours to set
+  termios savedMode{};
+  termios rawMode{};
+  bool rawWanted = false;  // the keyboard belongs in raw mode while the program runs
+  bool rawActive = false;  // and is in raw mode now
+
+  // Raw mode, when wanted and the program is in the terminal's foreground. Both changes
+  // are made with the signals blocked, so the bookkeeping always matches the terminal.
+  void enterRawIfForeground();
+  void leaveRaw();
+};
 
 struct PlatformConsole {
   PlatformConsole() = default;
@@ -16,9 +36,11 @@ struct PlatformConsole {
   PlatformConsole& operator=(const PlatformConsole&) = delete;
   ~PlatformConsole();  // closes the console if that has not been done
 
+  TerminalState terminal;
   std::unique_ptr<ScreenSink> sink;
   std::unique_ptr<KeySource> keys;
   std::unique_ptr<Console> console;
+  VtSink* vt = nullptr;           // the sink, when it draws on a terminal
   bool screenIsTerminal = false;  // standard output is a terminal
 };
 
@@ -29,5 +51,15 @@ std::unique_ptr<PlatformConsole> openPlatformConsole();
 
 // Final drawing and the terminal put back as it was found. Safe to call more than once.
 void closePlatformConsole(PlatformConsole& platform);
+
+// Acts on the recorded signals: throws EndingSignal for an ending one; serves a stop (the
+// terminal put back, the process stopped, raw mode and the screen back once continued), a
+// continue and a resize, after which the run goes on.
+void serveSignals(PlatformConsole& platform);
+
+// Runs body with the platform console open and ends as the program does: an EndingSignal
+// from body (or an ending signal recorded by the time the console is closed) closes the
+// console and is raised again; otherwise body's status is returned.
+int runOnPlatformConsole(const std::function<int(PlatformConsole&)>& body);
 
 }  // namespace tavrin

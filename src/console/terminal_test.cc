@@ -33,10 +33,7 @@ struct PtyChild {
     if (pid == 0) {
       ::setenv("LC_ALL", "C.UTF-8", 1);
       if (start) ::_exit(start());
-      auto platform = openPlatformConsole();
-      const int status = body(*platform);
-      closePlatformConsole(*platform);
-      ::_exit(status);
+      ::_exit(runOnPlatformConsole(body));
     }
   }
   ~PtyChild() {

@@ -1,12 +1,13 @@
 #include "console/tty_keys.h"
 
-#include <poll.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+
+#include "console/signal_record.h"
 
 namespace tavrin {
 namespace {
@@ -20,13 +21,16 @@ int64_t nowMs() {
 }  // namespace
 
 bool TtyKeys::readInput(int timeoutMs) {
-  pollfd p{fd_, POLLIN, 0};
-  const int ready = ::poll(&p, 1, timeoutMs);
-  if (ready < 0) {
-    if (errno == EINTR && onInterrupt_) onInterrupt_();
-    return true;  // not timed out; the caller looks again
+  switch (waitReadable(fd_, timeoutMs)) {
+    case WaitResult::Signalled:
+      if (!onSignal_) return false;
+      onSignal_();
+      return true;  // not timed out; the caller looks again
+    case WaitResult::TimedOut:
+      return false;
+    case WaitResult::Ready:
+      break;
   }
-  if (ready == 0) return false;
   char chunk[256];
   const ssize_t n = ::read(fd_, chunk, sizeof chunk);
   if (n > 0) {

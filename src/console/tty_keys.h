@@ -1,6 +1,6 @@
 // Keys from a terminal in raw mode: bytes are read as they come and decoded into keys; an
 // Esc with nothing after it within a few tens of milliseconds is the Esc key. Waiting blocks
-// in poll() without using the processor.
+// in ppoll() without using the processor, and a recorded signal ends the wait at once.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +18,9 @@ class TtyKeys : public KeySource {
   std::string wait() override;
   void discard() override;
   bool isTerminal() const override { return true; }
-  // Called when a signal interrupts a wait (the program was continued after a stop).
-  void setOnInterrupt(std::function<void()> onInterrupt) { onInterrupt_ = std::move(onInterrupt); }
+  // Called when a signal has been recorded, before a wait or during one; it may throw
+  // (EndingSignal), otherwise the wait goes on.
+  void setOnSignal(std::function<void()> onSignal) { onSignal_ = std::move(onSignal); }
 
   static constexpr int kLoneEscMs = 30;
 
@@ -32,7 +33,7 @@ class TtyKeys : public KeySource {
   KeyDecoder decoder_;
   int64_t pendingSinceMs_ = 0;
   bool ended_ = false;
-  std::function<void()> onInterrupt_;
+  std::function<void()> onSignal_;
 };
 
 }  // namespace tavrin

@@ -9,9 +9,6 @@
 
 namespace tavrin {
 
-volatile std::sig_atomic_t gRepaintRequested = 0;
-volatile std::sig_atomic_t gRowBelowDrawing = 1;
-
 namespace {
 
 constexpr int64_t kDrawIntervalMs = 33;
@@ -181,8 +178,8 @@ void VtSink::drawRow(const ScreenModel& model, int row) {
 }
 
 void VtSink::draw(const ScreenModel& model) {
-  if (gRepaintRequested) {
-    gRepaintRequested = 0;
+  if (repaintRequested_) {
+    repaintRequested_ = false;
     forgetTerminal();
   }
   if (firstDraw_) {
@@ -200,7 +197,7 @@ void VtSink::draw(const ScreenModel& model) {
   } else {
     setCursorShown(false);
   }
-  gRowBelowDrawing = rowBelow(model);
+  rowBelow_ = rowBelow(model);
   dirty_ = false;
 }
 
@@ -227,7 +224,7 @@ void VtSink::beforeScroll(const ScreenModel& model) {
   // Only the row leaving the top must be right on the terminal for its scroll-back; the
   // other rows move up with the terminal's lines, and their copy with them, and are drawn
   // with the next drawing.
-  if (firstDraw_ || gRepaintRequested) {
+  if (firstDraw_ || repaintRequested_) {
     draw(model);
   } else {
     drawRow(model, 1);
@@ -241,7 +238,7 @@ void VtSink::beforeScroll(const ScreenModel& model) {
 }
 
 void VtSink::flush(const ScreenModel& model) {
-  if (dirty_ || gRepaintRequested) draw(model);
+  if (dirty_ || repaintRequested_) draw(model);
   out_.send();
 }
 
@@ -250,8 +247,16 @@ void VtSink::finish(const ScreenModel& model) {
   finished_ = true;
   draw(model);
   char restore[kRestoreSequenceMax];
-  out_.pending().append(restore, formatRestoreSequence(restore, gRowBelowDrawing, rows_));
+  out_.pending().append(restore, formatRestoreSequence(restore, rowBelow_, rows_));
   out_.send();
+}
+
+void VtSink::suspend(const ScreenModel& model) {
+  draw(model);
+  char restore[kRestoreSequenceMax];
+  out_.pending().append(restore, formatRestoreSequence(restore, rowBelow_, rows_));
+  out_.send();
+  repaint();
 }
 
 }  // namespace tavrin

@@ -5,7 +5,6 @@
 // lines leaving the top go into the terminal's own scroll-back.
 #pragma once
 
-#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -15,17 +14,10 @@
 
 namespace tavrin {
 
-// Set from signal handlers (continued after a stop, window resized): the terminal no longer
-// shows the model, and the next drawing repaints all of it.
-extern volatile std::sig_atomic_t gRepaintRequested;
-// The terminal row just below what has been drawn (R + 1 when that is the bottom row), kept up
-// to date for the signal handlers that put the terminal back.
-extern volatile std::sig_atomic_t gRowBelowDrawing;
-
 inline constexpr std::size_t kRestoreSequenceMax = 48;
 // Writes to out the sequences that leave the terminal as a shell expects it (colours reset,
 // cursor shown in its usual shape, at column 1 of rowBelow, scrolling one line when that
-// row is past the bottom) and returns their length. Safe to call in a signal handler.
+// row is past the bottom) and returns their length.
 std::size_t formatRestoreSequence(char* out, int rowBelow, int rows);
 
 class VtSink : public ScreenSink {
@@ -38,6 +30,13 @@ class VtSink : public ScreenSink {
   void beforeScroll(const ScreenModel& model) override;
   void flush(const ScreenModel& model) override;
   void finish(const ScreenModel& model) override;
+
+  // The terminal no longer shows the model (continued after a stop, resized): the next
+  // drawing repaints all of it.
+  void repaint() { repaintRequested_ = true; }
+  // The program stops for a while: the model is drawn and the terminal left tidy below it,
+  // as at the end; the next drawing repaints all of it.
+  void suspend(const ScreenModel& model);
 
  private:
   void draw(const ScreenModel& model);
@@ -59,6 +58,8 @@ class VtSink : public ScreenSink {
   bool firstDraw_ = true;
   bool dirty_ = true;
   bool finished_ = false;
+  bool repaintRequested_ = false;
+  int rowBelow_ = 1;  // the terminal row just below what has been drawn (R + 1 past the bottom)
   int64_t lastDrawMs_ = -1000;
   int termRow_ = 0, termColumn_ = 0;  // the terminal's cursor, 0 when unknown
   int penFg_ = -1, penBg_ = -1;

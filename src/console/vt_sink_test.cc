@@ -148,11 +148,10 @@ TEST(VtSink, RepaintsTheWholeScreenWhenTheTerminalLostIt) {
   d.console.write("kept");
   d.show();
   d.terminal.feed("\x1b[H\x1b[2Jjob stopped");  // what the shell did while the program was stopped
-  gRepaintRequested = 1;
+  d.sink.repaint();
   d.show();
   EXPECT_EQ(d.terminal.rowText(1), "");
   EXPECT_EQ(d.terminal.rowText(3), "    kept");
-  EXPECT_EQ(gRepaintRequested, 0);
 }
 
 TEST(VtSink, FinishLeavesTheTerminalTidyBelowTheDrawing) {

@@ -97,6 +97,7 @@ void encodeInput(ScriptWriter& writer) {
 }
 
 void putLine(ScriptWriter& writer, std::string_view text) {
+  writer.console.throwIfEnding();
   if (writer.pageFull) startNextPage(writer);
   writer.files.writeLine(kPage, text);
   ++writer.totalLines;

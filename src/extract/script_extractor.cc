@@ -20,8 +20,9 @@ constexpr std::size_t kOutputChunk = 4096;
 
 // Collects the data lines up to the first trailer line and returns that line. Page-break
 // lines switch skipping on and off; while skipping, every other line is ignored.
-std::string collectDataLines(ScriptExtractor& x, TextFiles& files) {
+std::string collectDataLines(ScriptExtractor& x, Console& console, TextFiles& files) {
   while (!files.atEnd(1)) {
+    console.throwIfEnding();
     std::string line = files.readLine(1);
     switch (scriptLineKind(line)) {
       case ScriptLineKind::Data:
@@ -41,9 +42,10 @@ std::string collectDataLines(ScriptExtractor& x, TextFiles& files) {
 // The checksum line is the third line after the first trailer line that is neither a
 // page-break line nor read while skipping, so a page break may fall in between. Reading
 // past the end fails as any line read does.
-std::string findChecksumLine(ScriptExtractor& x, TextFiles& files) {
+std::string findChecksumLine(ScriptExtractor& x, Console& console, TextFiles& files) {
   int counted = 0;
   for (;;) {
+    console.throwIfEnding();
     std::string line = files.readLine(1);
     if (scriptLineKind(line) == ScriptLineKind::PageBreak) {
       x.skipping = !x.skipping;
@@ -76,7 +78,10 @@ void decodeBytes(ScriptExtractor& x, Console& console, TextFiles& files) {
         console.write(width <= fullBar.size() ? std::string_view(fullBar).substr(0, width)
                                               : std::string(width, kFullBarChar));
       }
-      if (pending.size() == kOutputChunk) writePending();
+      if (pending.size() == kOutputChunk) {
+        console.throwIfEnding();
+        writePending();
+      }
     }
   } catch (...) {
     writePending();
@@ -100,13 +105,13 @@ int runExtraction(ScriptExtractor& x, Console& console, TextFiles& files,
   console.writeLine("Loading " + settings.inputName + "...");
   files.readLine(1);  // the third header line
 
-  std::string trailer = collectDataLines(x, files);
+  std::string trailer = collectDataLines(x, console, files);
   x.byteCount = statedByteCount(trailer);
   x.symbolCount = statedSymbolCount(trailer);
   if (x.symbolCount != static_cast<double>(x.symbols.size())) {
     throw TavrinError(kNotAScript, "while counting the symbols of " + settings.inputName);
   }
-  x.storedChecksum = statedChecksum(findChecksumLine(x, files));
+  x.storedChecksum = statedChecksum(findChecksumLine(x, console, files));
   files.closeFile(1);
 
   console.writeLine("Decoding " + settings.inputName + "...");

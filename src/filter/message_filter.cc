@@ -65,6 +65,7 @@ void joinAndWrite(MessageFilter& filter, Console& console, TextFiles& files,
 
 void filterLines(MessageFilter& filter, Console& console, TextFiles& files) {
   while (!files.atEnd(kInputChannel)) {
+    console.throwIfEnding();
     const std::string raw = files.readLine(kInputChannel);
     // The empty line that follows every page marker line is dropped. Only a line with
     // nothing on it is taken for it, so a damaged capture loses no text here.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iterator>
 
+#include "console/signal_record.h"
 #include "encode/script_format.h"
 #include "support/temp_dir.h"
 
@@ -114,6 +115,43 @@ TEST(ProgramFlow, BinaryScriptRunEndsWithTheSummaryLine) {
   EXPECT_EQ(console.screen().rowText(last - 2), "Now writing: DATA1.BAS");
   EXPECT_FALSE(files.isOpen(1));
   EXPECT_FALSE(files.isOpen(2));
+}
+
+// Every mode looks at the signals as it goes, and an ending signal passes through every
+// mode's own failure handling (the extractor's included) up to the caller.
+TEST(ProgramFlow, AnEndingSignalStopsEachModeInItsLoop) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + "\r\n";
+  writeFile("notes.txt", text);
+  writeFile("data.bin", std::string("\x01\x02") + std::string(3000, 'd'));
+  {
+    // A script and a split message to read back, made by full runs.
+    ScriptedKeys keys;
+    Console console(25, nullptr, &keys);
+    TextFiles files;
+    ASSERT_EQ(runProgram(console, files, {"data.bin"}, false), 0);
+    ASSERT_EQ(runProgram(console, files, {"notes.txt"}, false), 0);
+  }
+  std::filesystem::create_directory("out");
+  std::filesystem::current_path("out");
+  for (const char* input : {"../data.bin", "../notes.txt", "../DATA1.BAS", "../NOTES1.TV"}) {
+    ScriptedKeys keys;
+    Console console(25, nullptr, &keys);
+    int looks = 0;
+    console.setSignalCheck([&] {
+      if (++looks == 3) throw EndingSignal{SIGINT};
+    });
+    TextFiles files;
+    try {
+      runProgram(console, files, {input}, false);
+      ADD_FAILURE() << input << ": the run went to its end";
+    } catch (const EndingSignal& ending) {
+      EXPECT_EQ(ending.number, SIGINT) << input;
+    }
+    EXPECT_EQ(looks, 3) << input;
+  }
+  std::filesystem::current_path("..");
 }
 
 }  // namespace

@@ -79,8 +79,10 @@ void openPage(MessageSplitter& s) {
 }
 
 void reportProgress(MessageSplitter& s) {
-  // 64-bit: 100 times the position leaves the 32-bit range on inputs above 21 MB.
-  const int64_t percent = 100 * s.files.position(kInputChannel) / s.inputSize;
+  // 64-bit: 100 times the position leaves the 32-bit range on inputs above 21 MB. An input
+  // emptied after the prompts has a length of 0 here: it counts as all done.
+  const int64_t percent =
+      s.inputSize <= 0 ? 100 : 100 * s.files.position(kInputChannel) / s.inputSize;
   const char spinner = kSpinnerChars[static_cast<std::size_t>(percent & 3)];
   s.console.locate(s.statusRow, s.statusColumn);
   s.console.write(formatMarkPercent(std::string_view(&spinner, 1), percent));
@@ -103,6 +105,7 @@ bool takeLine(MessageSplitter& s) {
 
 BodyOutcome fillBody(MessageSplitter& s) {
   for (s.bodyNumber = s.firstBodyNumber; s.bodyNumber <= s.lastBodyNumber; ++s.bodyNumber) {
+    s.console.throwIfEnding();
     if (s.bodyNumber % 4 == 0) reportProgress(s);
     if (s.files.atEnd(kInputChannel)) continue;
     if (!takeLine(s)) return BodyOutcome::InputEndedAtTop;

@@ -47,4 +47,7 @@ std::vector<std::string> transcriptLines(const std::string& transcript);
 // The environment a child gets: ours with the options' additions applied.
 std::vector<std::string> childEnvironment(const std::vector<std::string>& additions);
 
+// The strings as the null-ended pointer array that execve takes (valid while they live).
+std::vector<char*> pointers(std::vector<std::string>& strings);
+
 }  // namespace tavrin::testing

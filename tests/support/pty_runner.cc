@@ -47,13 +47,6 @@ int colourOf(const VTermColor& c, bool isDefault) {
   return -2;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-  std::vector<char*> out;
-  for (auto& s : strings) out.push_back(s.data());
-  out.push_back(nullptr);
-  return out;
-}
-
 }  // namespace
 
 int ansiFromPc(int pc) { return kAnsiOfPc[pc & 15]; }

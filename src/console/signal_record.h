@@ -1,0 +1,61 @@
+// What the signal handlers record, and the waits that see the record without a race. The
+// handlers do nothing but record; the program acts on the record at its next look: a long
+// loop once per line or page, a key wait as soon as the signal comes (the signals are
+// blocked from the look to the wait, which unblocks them atomically).
+#pragma once
+
+#include <csignal>
+
+namespace tavrin {
+
+// An ending signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) on its way from the look that found it
+// up to main, which closes the files, restores the terminal and raises the signal again.
+// It is no std::exception, so no mode takes it for a failure of its own.
+struct EndingSignal {
+  int number;
+};
+
+inline constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Installs the recording handlers (without SA_RESTART, so a wait returns with EINTR) for
+// the ending signals that were not ignored when the program started, and, with jobControl,
+// for SIGTSTP, SIGCONT and SIGWINCH.
+void installSignalHandlers(bool jobControl);
+// Every signal back to its default action; a recorded stop is served by the caller.
+void restoreDefaultSignalHandlers();
+
+// True when any signal has been recorded and not yet taken.
+bool signalRecorded();
+// The ending signal recorded first, 0 when none.
+int recordedEnding();
+// Each true once per recorded signal of its kind.
+bool takeStop();
+bool takeContinue();
+bool takeResize();
+// Records as the handlers do (for tests, and for a stop asked for by the program).
+void recordSignal(int signal);
+
+enum class WaitResult { Ready, TimedOut, Signalled };
+// Waits until fd is readable (or at an error or end) or timeoutMs pass (-1: no limit). The
+// signals are blocked from the look at the record to the wait; a signal recorded before or
+// during it gives Signalled.
+WaitResult waitReadable(int fd, int timeoutMs);
+
+// The ending and job-control signals blocked for the life of the object: raw-mode changes
+// and their bookkeeping go together.
+class BlockedSignals {
+ public:
+  BlockedSignals();
+  ~BlockedSignals();
+  BlockedSignals(const BlockedSignals&) = delete;
+  BlockedSignals& operator=(const BlockedSignals&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// Puts back the default action of signal and raises it, so that the parent sees how the
+// program ended; exits with 128 + signal if the signal does not end it.
+[[noreturn]] void raiseAgain(int signal);
+
+}  // namespace tavrin
