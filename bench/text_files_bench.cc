@@ -39,6 +39,20 @@ const std::string& sampleFile() {
   return path;
 }
 
+// The same lines ending in LF alone, as texts of this platform end them.
+const std::string& sampleFileLf() {
+  static const std::string path = [] {
+    std::string p = sampleFile() + ".lf";
+    std::ifstream in(sampleFile(), std::ios::binary);
+    std::ofstream out(p, std::ios::binary);
+    for (char c; in.get(c);) {
+      if (c != '\r') out.put(c);
+    }
+    return p;
+  }();
+  return path;
+}
+
 std::size_t sampleBytes() {
   std::ifstream in(sampleFile(), std::ios::binary | std::ios::ate);
   return static_cast<std::size_t>(in.tellg());
@@ -58,10 +72,13 @@ void BM_BaselineGetline(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sampleBytes()));
 }
 
+// Arg 0 reads the CR LF file, arg 1 the LF file; bytes are counted alike (those of the
+// CR LF file), so the two rates compare the time for the same lines.
 void BM_ReadLine(benchmark::State& state) {
+  const std::string& path = state.range(0) == 0 ? sampleFile() : sampleFileLf();
   for (auto _ : state) {
     tavrin::TextFiles files;
-    files.openFile(sampleFile(), tavrin::OpenMode::Input, 1);
+    files.openFile(path, tavrin::OpenMode::Input, 1);
     std::size_t n = 0;
     while (!files.atEnd(1)) n += files.readLine(1).size();
     benchmark::DoNotOptimize(n);
@@ -98,14 +115,16 @@ void BM_WriteLine(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_BaselineGetline)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineOfstreamWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteLine)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  const int status = tavrin::bench::runWithRatios(
-      argc, argv,
-      {{"BM_ReadLine", "BM_BaselineGetline"}, {"BM_WriteLine", "BM_BaselineOfstreamWrite"}});
+  const int status = tavrin::bench::runWithRatios(argc, argv,
+                                                  {{"BM_ReadLine/0", "BM_BaselineGetline"},
+                                                   {"BM_ReadLine/1", "BM_ReadLine/0"},
+                                                   {"BM_WriteLine", "BM_BaselineOfstreamWrite"}});
+  std::remove(sampleFileLf().c_str());
   std::remove(sampleFile().c_str());
   return status;
 }

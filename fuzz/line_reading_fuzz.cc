@@ -1,14 +1,16 @@
 // Line reading and the end-of-input test on arbitrary bytes, against a reference reader
-// that follows the rules byte by byte: line ends, NUL bytes, Ctrl-Z, the text limit, and
-// the position after every line. The first byte of an input can push the bytes past the
-// read-ahead boundary of the file layer, and the second picks the position reading starts.
+// that follows the rules byte by byte: CR LF, CR and LF line ends, NUL bytes, the Ctrl-Z
+// that ends a file only as its closing mark, the 1 MiB line limit with the line's number,
+// and the position after every line. The first byte of an input can push the bytes past
+// the read-ahead boundary of the file layer or put them at the end of a line just short of
+// the limit, and the second picks the position reading starts.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/tavrin_error.h"
-#include "common/text.h"
 #include "fuzz_support.h"
 #include "textio/text_files.h"
 
@@ -17,11 +19,14 @@ namespace {
 using tavrin::fuzz::check;
 using tavrin::fuzz::fail;
 
-// What one read gives: a line, the end of input, or a line too long for a text.
+// What one read gives: a line, the end of input, or a line too long to keep.
 struct RefLine {
   enum Kind { Line, PastEnd, TooLong } kind = Line;
   std::string text;
+  std::size_t number = 0;  // the line's number in the file, from 1
 };
+
+bool endMarkByte(char c) { return c == 26 || c == 0 || c == 13 || c == 10; }
 
 struct ReferenceReader {
   explicit ReferenceReader(const std::string& b, std::size_t from) : bytes(b), next(from) {}
@@ -29,45 +34,73 @@ struct ReferenceReader {
   const std::string& bytes;
   std::size_t next;  // 0-based offset of the next byte
   bool ctrlZMet = false;
+  // Room for the longest line kept and one byte more, shared by every input.
+  static inline std::vector<char> line = std::vector<char>(tavrin::kMaxLineLength + 1);
 
-  bool atEnd() const { return ctrlZMet || next >= bytes.size() || bytes[next] == 26; }
+  // A Ctrl-Z at offset i ends the file when nothing but end-mark bytes follow it.
+  bool closingAt(std::size_t i) const {
+    for (std::size_t j = i + 1; j < bytes.size(); ++j) {
+      if (!endMarkByte(bytes[j])) return false;
+    }
+    return true;
+  }
+
+  // NUL bytes ahead are passed over, as the reader does: they are not there.
+  bool atEnd() {
+    if (ctrlZMet) return true;
+    while (next < bytes.size() && bytes[next] == 0) ++next;
+    if (next >= bytes.size()) return true;
+    if (bytes[next] == 26 && closingAt(next)) ctrlZMet = true;
+    return ctrlZMet;
+  }
 
   RefLine readLine() {
     if (atEnd()) return {RefLine::PastEnd, {}};
+    const std::size_t start = next;
     std::size_t length = scan();
-    if (length > tavrin::kMaxTextLength) return {RefLine::TooLong, {}};
-    return {RefLine::Line, std::string(line, length)};
+    if (length > tavrin::kMaxLineLength) return {RefLine::TooLong, {}, lineNumberAt(start)};
+    return {RefLine::Line, std::string(line.data(), length)};
+  }
+
+  // 1 + the line ends before offset end, NUL bytes taken out first.
+  std::size_t lineNumberAt(std::size_t end) const {
+    std::string kept;
+    for (std::size_t i = 0; i < end; ++i) {
+      if (bytes[i] != 0) kept += bytes[i];
+    }
+    std::size_t number = 1;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      if (kept[i] == 13 || (kept[i] == 10 && (i == 0 || kept[i - 1] != 13))) ++number;
+    }
+    return number;
   }
 
   // Takes the bytes of one line into `line` and returns its length (one past the limit
-  // for a line too long). Left out of the coverage feedback and kept free of library
-  // calls: it walks every byte of the filler, and what it covers says nothing about the
-  // reader under test.
+  // for a line too long, which is still read to its end). Left out of the coverage
+  // feedback and kept free of library calls: it walks every byte of the filler, and what
+  // it covers says nothing about the reader under test.
   __attribute__((noinline, no_sanitize("coverage"))) std::size_t scan() {
     const char* b = bytes.data();
     const std::size_t size = bytes.size();
     std::size_t length = 0;
-    bool afterKeptLf = false;
     while (next < size) {
       char c = b[next];
-      if (c == 26) {
+      if (c == 26 && closingAt(next)) {
         ctrlZMet = true;
         break;
       }
       ++next;
-      if (c == 0) continue;  // dropped as if it were not there
-      if (c == 13 && !afterKeptLf) {
+      if (c == 0) continue;
+      if (c == 10) break;
+      if (c == 13) {
+        while (next < size && b[next] == 0) ++next;
         if (next < size && b[next] == 10) ++next;
         break;
       }
-      line[length++] = c;
-      afterKeptLf = c == 10;
-      if (length > tavrin::kMaxTextLength) break;
+      if (length <= tavrin::kMaxLineLength) line[length++] = c;
     }
     return length;
   }
-
-  char line[tavrin::kMaxTextLength + 1];
 };
 
 // Complete lines of filler that end exactly `length` bytes in.
@@ -88,8 +121,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const uint8_t shape = data[0];
   const uint8_t start = data[1];
   std::string bytes(reinterpret_cast<const char*>(data + 2), size - 2);
-  // Odd shapes put the fuzz bytes just before the 64 KiB read-ahead boundary.
-  if (shape & 1) bytes = filler(65536 - (shape >> 1)) + bytes;
+  // Odd shapes put the fuzz bytes just before the 64 KiB read-ahead boundary; the even
+  // shapes from 240 on put them at the end of a line a few bytes short of the limit.
+  if (shape & 1) {
+    bytes = filler(65536 - (shape >> 1)) + bytes;
+  } else if (shape >= 240) {
+    bytes = std::string(tavrin::kMaxLineLength - (shape - 240), 'L') + bytes;
+  }
   tavrin::fuzz::writeFile("IN.TXT", bytes);
 
   // Reading starts at position 1 or, for start values past 200, somewhere inside (or
@@ -112,18 +150,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       try {
         got = files.readLine(1);
       } catch (const tavrin::TavrinError& e) {
-        failure = e.message();
+        failure = e.reportLine();
       }
       if (want.kind == RefLine::PastEnd) {
-        check(failure == tavrin::kInputPastEnd, "reading past the end gave: " + failure);
+        check(failure == std::string(tavrin::kInputPastEnd) + " while reading IN.TXT",
+              "reading past the end gave: " + failure);
         break;
       }
       if (want.kind == RefLine::TooLong) {
-        check(failure == tavrin::kIllegalFunctionCall, "overlong line gave: " + failure);
-        break;
+        const std::string expected = std::string(tavrin::kLineTooLong) + " (line " +
+                                     std::to_string(want.number) + ") while reading IN.TXT";
+        check(failure == expected, "overlong line gave: " + failure + ", not " + expected);
+      } else {
+        if (!got) fail("line " + std::to_string(lines + 1) + " failed: " + failure);
+        if (*got != want.text) fail("line " + std::to_string(lines + 1) + " differs");
       }
-      if (!got) fail("line " + std::to_string(lines + 1) + " failed: " + failure);
-      if (*got != want.text) fail("line " + std::to_string(lines + 1) + " differs");
       if (files.position(1) != static_cast<int64_t>(ref.next) + 1) {
         fail("position after line " + std::to_string(lines + 1) + " differs");
       }

@@ -35,6 +35,8 @@ inline constexpr const char* kDivisionByZero = "Division by zero";
 inline constexpr const char* kTypeMismatch = "Type mismatch";
 inline constexpr const char* kIllegalFunctionCall = "Illegal function call";
 inline constexpr const char* kOutOfStringSpace = "Out of string space";
+// Followed by the line's number: "Line too long (line 12)".
+inline constexpr const char* kLineTooLong = "Line too long";
 inline constexpr const char* kPermissionDenied = "Permission denied";
 inline constexpr const char* kPathFileAccessError = "Path/File access error";
 inline constexpr const char* kDeviceIoError = "Device I/O error";

@@ -33,6 +33,10 @@ constexpr char kCtrlZ = 26;
 // The bytes that stop the scan of a line, in the order of TextFiles::Channel::nextSpecial.
 constexpr char kLineSpecials[4] = {kCr, kLf, kNul, kCtrlZ};
 
+// The bytes that may follow a Ctrl-Z that marks the end of the file: more Ctrl-Z, NUL
+// padding and line ends.
+bool isEndMarkByte(char b) { return b == kCtrlZ || b == kNul || b == kCr || b == kLf; }
+
 bool isWriting(OpenMode mode) { return mode != OpenMode::Input; }
 bool isBinary(OpenMode mode) { return mode == OpenMode::Binary || mode == OpenMode::BinaryEmptied; }
 
@@ -55,8 +59,17 @@ struct TextFiles::Channel {
   std::size_t filled = 0;
   std::size_t cursor = 0;
   bool pendingWrite = false;
-  bool ctrlZMet = false;
+  bool ctrlZMet = false;  // the Ctrl-Z that ends the file has been read up to
   bool readOnly = false;  // binary access to a file that may not be written
+
+  // What is known of the Ctrl-Z bytes of an input: one at a file offset below
+  // ordinaryCtrlZBelow has an ordinary byte after it and is part of its line; from
+  // closingFrom on nothing but end-mark bytes follow, so a Ctrl-Z there ends the file.
+  int64_t ordinaryCtrlZBelow = 0;
+  int64_t closingFrom = INT64_MAX;
+
+  int64_t lineStart = 0;  // file offset of the first byte of the line read last
+  LineEnd lineEnd = LineEnd::None;
 
   // Offsets in the buffer of the next CR, LF, NUL and Ctrl-Z at or after the cursor
   // (filled when there is none); below the cursor means not known yet.
@@ -153,8 +166,103 @@ std::size_t nextLineSpecial(Channel& c) {
   return best;
 }
 
-void checkLineLength(const std::string& line) {
-  if (line.size() > kMaxTextLength) throw TavrinError(kIllegalFunctionCall);
+// Reads up to n bytes at offset into out without touching the channel's buffer; 0 at
+// the end of the file.
+std::size_t readAside(Channel& c, char* out, std::size_t n, int64_t offset) {
+  for (;;) {
+    ssize_t r = ::pread(c.fd, out, n, offset);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) throw c.error(errno, FileAction::Reading);
+    return static_cast<std::size_t>(r);
+  }
+}
+
+// True when the Ctrl-Z at the cursor ends the file: nothing but end-mark bytes follow
+// it. The answer is remembered for the bytes it covers, so a run of Ctrl-Z bytes is
+// looked past once, not once per byte.
+bool closingCtrlZAtCursor(Channel& c) {
+  const int64_t at = c.bufferStart + static_cast<int64_t>(c.cursor);
+  if (at < c.ordinaryCtrlZBelow) return false;
+  if (at >= c.closingFrom) return true;
+  for (std::size_t i = c.cursor + 1; i < c.filled; ++i) {
+    if (!isEndMarkByte(c.buffer[i])) {
+      c.ordinaryCtrlZBelow = c.bufferStart + static_cast<int64_t>(i);
+      return false;
+    }
+  }
+  std::vector<char> aside(kMinReadAhead);
+  int64_t offset = c.bufferStart + static_cast<int64_t>(c.filled);
+  for (;;) {
+    std::size_t got = readAside(c, aside.data(), aside.size(), offset);
+    if (got == 0) break;
+    for (std::size_t i = 0; i < got; ++i) {
+      if (!isEndMarkByte(aside[i])) {
+        c.ordinaryCtrlZBelow = offset + static_cast<int64_t>(i);
+        return false;
+      }
+    }
+    offset += static_cast<int64_t>(got);
+  }
+  c.closingFrom = at;
+  return true;
+}
+
+// Moves the cursor past NUL bytes, which count as not there. False when the input has
+// no line left: its end, or the Ctrl-Z that ends it.
+bool lineAhead(Channel& c) {
+  if (c.ctrlZMet) return false;
+  for (;;) {
+    if (c.cursor == c.filled && !refill(c)) return false;
+    const char b = c.buffer[c.cursor];
+    if (b == kNul) {
+      ++c.cursor;
+      continue;
+    }
+    if (b == kCtrlZ && closingCtrlZAtCursor(c)) {
+      c.ctrlZMet = true;
+      return false;
+    }
+    return true;
+  }
+}
+
+// Adds n bytes to the line while it fits in kMaxLineLength; beyond that the line is
+// given up and only read on to its end.
+inline void keep(std::string& line, bool& tooLong, const char* bytes, std::size_t n) {
+  if (tooLong) return;
+  if (line.size() + n > kMaxLineLength) {
+    tooLong = true;
+    std::string().swap(line);
+    return;
+  }
+  line.append(bytes, n);
+}
+
+// Counts the lines that end before file offset `end`, by the reading rules: CR LF, CR
+// and LF each end one, NUL bytes are not there.
+int64_t linesBefore(Channel& c, int64_t end) {
+  std::vector<char> aside(kMinReadAhead);
+  int64_t lines = 0;
+  bool afterCr = false;
+  for (int64_t offset = 0; offset < end;) {
+    const auto want = static_cast<std::size_t>(std::min<int64_t>(end - offset, aside.size()));
+    const std::size_t got = readAside(c, aside.data(), want, offset);
+    if (got == 0) break;
+    for (std::size_t i = 0; i < got; ++i) {
+      const char b = aside[i];
+      if (b == kCr) {
+        ++lines;
+        afterCr = true;
+      } else if (b == kLf) {
+        if (!afterCr) ++lines;
+        afterCr = false;
+      } else if (b != kNul) {
+        afterCr = false;
+      }
+    }
+    offset += static_cast<int64_t>(got);
+  }
+  return lines;
 }
 
 int openFlags(OpenMode mode) {
@@ -269,59 +377,80 @@ bool TextFiles::isOpen(int channel) const {
 const std::string& TextFiles::fileName(int channel) const { return this->channel(channel).name; }
 
 std::string TextFiles::readLine(int number) {
+  std::string line;
+  if (!readLineWithin(number, line)) throw lineTooLong(number);
+  return line;
+}
+
+bool TextFiles::readLineWithin(int number, std::string& line) {
   Channel& c = channel(number);
   if (c.mode == OpenMode::Output || c.mode == OpenMode::Append) throw TavrinError(kBadFileMode);
   prepareRead(c, faults_);
-  if (c.ctrlZMet || (c.cursor == c.filled && !refill(c)) || c.buffer[c.cursor] == kCtrlZ) {
-    throw TavrinError(kInputPastEnd, fileNote(FileAction::Reading, c.name));
-  }
+  line.clear();
+  if (!lineAhead(c)) throw TavrinError(kInputPastEnd, fileNote(FileAction::Reading, c.name));
+  c.lineStart = c.bufferStart + static_cast<int64_t>(c.cursor);
+  c.lineEnd = LineEnd::None;
 
-  std::string line;
-  // The last byte kept was a LF: a CR right after it is kept too.
-  bool afterLf = false;
+  bool tooLong = false;
   for (;;) {
     if (c.cursor == c.filled && !refill(c)) break;  // a last line without a line end
-    std::size_t special = nextLineSpecial(c);
+    const std::size_t special = nextLineSpecial(c);
     if (special > c.cursor) {
-      line.append(c.buffer.data() + c.cursor, special - c.cursor);
-      checkLineLength(line);
+      keep(line, tooLong, c.buffer.data() + c.cursor, special - c.cursor);
       c.cursor = special;
-      afterLf = false;
+      if (special == c.filled) continue;
+    }
+    const char b = c.buffer[c.cursor];
+    if (b == kCtrlZ) {
+      if (closingCtrlZAtCursor(c)) {
+        c.ctrlZMet = true;  // the end mark and what follows it are never read
+        break;
+      }
+      keep(line, tooLong, &b, 1);  // any other Ctrl-Z is a byte of the line
+      ++c.cursor;
       continue;
     }
-    char b = c.buffer[c.cursor];
-    if (b == kCtrlZ) {
-      c.ctrlZMet = true;  // the Ctrl-Z and what follows are never read
-      break;
-    }
     ++c.cursor;
-    if (b == kNul) {
-      // Dropped as if it were not there: a CR after "LF NUL" still follows the kept LF.
-    } else if (b == kLf) {
-      line += kLf;
-      checkLineLength(line);
-      afterLf = true;
-    } else if (afterLf) {
-      line += kCr;
-      checkLineLength(line);
-      afterLf = false;
-    } else {
-      // A line-ending CR takes the LF right after it along; any other byte stays.
-      if (c.cursor == c.filled) refill(c);
-      if (c.cursor < c.filled && c.buffer[c.cursor] == kLf) ++c.cursor;
+    if (b == kNul) continue;  // dropped as if it were not there
+    if (b == kLf) {
+      c.lineEnd = LineEnd::Lf;
       break;
     }
+    // A CR ends the line and takes a LF right after it along, NUL bytes between the two
+    // not counting.
+    c.lineEnd = LineEnd::Cr;
+    for (;;) {
+      if (c.cursor == c.filled && !refill(c)) break;
+      if (c.buffer[c.cursor] == kNul) {
+        ++c.cursor;
+        continue;
+      }
+      if (c.buffer[c.cursor] == kLf) {
+        ++c.cursor;
+        c.lineEnd = LineEnd::CrLf;
+      }
+      break;
+    }
+    break;
   }
-  return line;
+  return !tooLong;
+}
+
+LineEnd TextFiles::lastLineEnd(int channel) const { return this->channel(channel).lineEnd; }
+
+TavrinError TextFiles::lineTooLong(int number) {
+  Channel& c = channel(number);
+  const int64_t line = linesBefore(c, c.lineStart) + 1;
+  return TavrinError(std::string(kLineTooLong) + " (line " + std::to_string(line) + ")",
+                     fileNote(FileAction::Reading, c.name));
 }
 
 bool TextFiles::atEnd(int number) {
   Channel& c = channel(number);
   if (c.mode == OpenMode::Output || c.mode == OpenMode::Append) throw TavrinError(kBadFileMode);
   prepareRead(c, faults_);
-  if (c.cursor == c.filled && !refill(c)) return true;
-  if (c.mode != OpenMode::Input) return false;
-  return c.ctrlZMet || c.buffer[c.cursor] == kCtrlZ;
+  if (c.mode != OpenMode::Input) return c.cursor == c.filled && !refill(c);
+  return !lineAhead(c);
 }
 
 void TextFiles::write(int number, std::string_view text) { writeBytes(number, text); }

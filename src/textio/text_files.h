@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/tavrin_error.h"
+
 namespace tavrin {
 
 enum class OpenMode {
@@ -23,6 +25,12 @@ enum class OpenMode {
 };
 
 inline constexpr std::size_t kDefaultBufferSize = 512;
+
+// The longest line the reader keeps: 1 MiB. A longer line is read to its end all the same.
+inline constexpr std::size_t kMaxLineLength = 1024 * 1024;
+
+// How the line read last ended; None for a last line without a line end.
+enum class LineEnd { None, CrLf, Cr, Lf };
 
 // A fault seam for tests: after `bytesLeft` more bytes, every write fails as a full disk
 // would. Negative means no limit.
@@ -44,7 +52,22 @@ class TextFiles {
   // The name the channel was opened with.
   const std::string& fileName(int channel) const;
 
+  // Lines end at CR LF, at a CR alone or at a LF alone (so LF CR is two line ends); the
+  // line end is not part of the line. NUL bytes are dropped wherever they stand, as if
+  // they were not there. A Ctrl-Z that nothing but Ctrl-Z, NUL, CR and LF bytes follow
+  // is the end mark: the file ends there. Any other Ctrl-Z is a byte of its line.
+  // No line left is "Input past end of file"; a line longer than kMaxLineLength is
+  // read to its end and is "Line too long (line N) while reading NAME".
   std::string readLine(int channel);
+  // The same into line (its storage reused), except that a line too long is read to its
+  // end without being kept: false, and line is left empty. lineTooLong gives its failure.
+  bool readLineWithin(int channel, std::string& line);
+  LineEnd lastLineEnd(int channel) const;
+  // "Line too long (line N) while reading NAME" for the line read last; N counts the
+  // lines of the file from 1, as readLine reads them from its start.
+  TavrinError lineTooLong(int channel);
+  // True when readLine has no line left to give. Input mode only follows the rules
+  // above; in binary mode, when no byte is left.
   bool atEnd(int channel);
 
   void write(int channel, std::string_view text);

@@ -26,64 +26,88 @@ std::vector<std::string> readAllLines(TextFiles& files, int channel) {
   return lines;
 }
 
+std::string bytes(const char* text, std::size_t n) { return std::string(text, n); }
+
 TEST(TextFilesReadLine, LineEndsNulsAndCtrlZ) {
+  using E = LineEnd;
   struct Case {
     std::string bytes;
     std::vector<std::string> lines;
+    std::vector<LineEnd> ends = {};  // checked when given
   } cases[] = {
-      {"ab\r\ncd\ref", {"ab", "cd", "ef"}},
-      {"ab\ncd\r\n", {"ab\ncd"}},          // a LF stays in the line
-      {"ab\n\rcd\r\n", {"ab\n\rcd"}},      // so does a CR right after it
-      {"ab\n\r\rcd\r", {"ab\n\r", "cd"}},  // the next CR ends the line
-      {"a\nb\nc\n", {"a\nb\nc\n"}},        // LF-only lines read as one
-      {std::string("abc\x1A"
-                   "def\r\n"),
-       {"abc"}},
-      {std::string("x\r\n\x1A\r\n"), {"x"}},
-      {std::string("ab\r\x1A"), {"ab"}},  // a Ctrl-Z after a CR is not taken as a LF
-      {"", {}},
-      {std::string("a\0b\r\n\0\0\r\n", 9), {"ab", ""}},
-      // A dropped NUL is not there at all: the CR still comes right after the kept LF.
-      {std::string("ab\n\0\rcd\r\n", 9), {"ab\n\rcd"}},
+      {"ab\r\ncd\ref", {"ab", "cd", "ef"}, {E::CrLf, E::Cr, E::None}},
+      {"ab\ncd\r\n", {"ab", "cd"}, {E::Lf, E::CrLf}},
+      {"ab\n\rcd\r\n", {"ab", "", "cd"}, {E::Lf, E::Cr, E::CrLf}},  // LF CR is two line ends
+      {"a\nb\nc\n", {"a", "b", "c"}},
       {"ab\r\r\ncd", {"ab", "", "cd"}},
-      {"ab\rX", {"ab", "X"}},  // a CR without LF leaves the next byte for the next line
+      {"ab\rX", {"ab", "X"}},
       {"ab\r", {"ab"}},
       {"\r\n\r\n", {"", ""}},
+      {"\n\n", {"", ""}},
+      {"", {}},
+      // NUL bytes are dropped as if they were not there, next to every kind of line end.
+      {bytes("a\0b\r\n\0\0\r\n", 9), {"ab", ""}},
+      {bytes("ab\0\ncd\n\0", 8), {"ab", "cd"}},
+      {bytes("ab\r\0\ncd\0\r", 9), {"ab", "cd"}, {E::CrLf, E::Cr}},
+      {bytes("ab\n\0\rcd", 7), {"ab", "", "cd"}},
+      {bytes("\0\0", 2), {}},
+      // A Ctrl-Z ends the file only when nothing but Ctrl-Z, NUL, CR and LF follows it.
+      {"abc\x1A"
+       "def\r\n",
+       {"abc\x1A"
+        "def"}},
+      {"abc\x1A", {"abc"}},
+      {"x\n\x1A", {"x"}, {E::Lf}},
+      {bytes("x\r\n\x1A\r\n\x1A\0\0\x1A", 10), {"x"}},
+      {"ab\r\x1A", {"ab"}},
+      {"\x1A\x1A", {}},
+      {"x\r\n\x1A\r\ny", {"x", "\x1A", "y"}},
+      {"a\x1A\x1A\nb\x1A", {"a\x1A\x1A", "b"}},
   };
   TempDir dir;
   for (const auto& c : cases) {
     writeFile("IN.TXT", c.bytes);
     TextFiles files;
     files.openFile("IN.TXT", OpenMode::Input, 1);
-    EXPECT_EQ(readAllLines(files, 1), c.lines) << ::testing::PrintToString(c.bytes);
+    std::vector<std::string> lines;
+    std::vector<LineEnd> ends;
+    while (!files.atEnd(1)) {
+      lines.push_back(files.readLine(1));
+      ends.push_back(files.lastLineEnd(1));
+    }
+    EXPECT_EQ(lines, c.lines) << ::testing::PrintToString(c.bytes);
+    if (!c.ends.empty()) {
+      EXPECT_EQ(ends, c.ends) << ::testing::PrintToString(c.bytes);
+    }
     EXPECT_TRUE(files.atEnd(1));
     EXPECT_EQ(reportOf([&] { files.readLine(1); }), "Input past end of file while reading IN.TXT");
   }
 }
 
-// The same rules, one byte at a time, for inputs far longer than any read-ahead.
-std::vector<std::string> modelLines(const std::string& bytes) {
+// The same rules stated on the whole file at once: NUL bytes taken out, the file cut at
+// the first Ctrl-Z after which only Ctrl-Z, CR and LF remain, then split at CR LF, CR
+// and LF.
+std::vector<std::string> modelLines(std::string bytes) {
+  std::erase(bytes, '\0');
+  std::size_t end = bytes.size();
+  while (end > 0 && (bytes[end - 1] == '\r' || bytes[end - 1] == '\n' || bytes[end - 1] == 26)) {
+    --end;
+  }
+  std::size_t mark = bytes.find('\x1A', end);
+  if (mark != std::string::npos) bytes.resize(mark);
   std::vector<std::string> lines;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    if (bytes[i] == 26) {  // skip the Ctrl-Z, as a caller that sets the position past it
-      ++i;
-      continue;
-    }
-    std::string line;
-    bool afterLf = false;
-    while (i < bytes.size() && bytes[i] != 26) {
-      char b = bytes[i++];
-      if (b == '\r' && !afterLf) {
-        if (i < bytes.size() && bytes[i] == '\n') ++i;
-        break;
-      }
-      if (b == 0) continue;  // dropped as if it were not there
-      afterLf = b == '\n';
+  std::string line;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    char b = bytes[i];
+    if (b == '\r' || b == '\n') {
+      lines.push_back(line);
+      line.clear();
+      if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    } else {
       line += b;
     }
-    lines.push_back(line);
   }
+  if (!line.empty()) lines.push_back(line);
   return lines;
 }
 
@@ -91,72 +115,91 @@ TEST(TextFilesReadLine, AgreesWithTheRulesAcrossReadAheadBlocks) {
   std::mt19937 random(20240611);
   const char alphabet[] = {'a', 'b', '\r', '\n', '\0', 26};
   std::discrete_distribution<int> pick({60, 20, 8, 6, 4, 0.3});
-  std::string bytes;
-  for (int i = 0; i < 400000; ++i) bytes += alphabet[pick(random)];
-
+  std::string body;
+  for (int i = 0; i < 400000; ++i) body += alphabet[pick(random)];
+  // Runs of end-mark bytes longer than the read-ahead, once with text after them and once
+  // at the end of the file, where they end it.
+  const std::string markRun = "\x1A" + std::string(70000, '\n') + std::string(3, '\0') + "\r\x1A";
+  const std::string inputs[] = {body, body + markRun + "tail" + markRun};
   TempDir dir;
-  writeFile("BIG.TXT", bytes);
-  TextFiles files;
-  files.openFile("BIG.TXT", OpenMode::Input, 1);
-  std::vector<std::string> lines;
-  const auto size = static_cast<int64_t>(bytes.size());
-  for (;;) {
-    // Ended at a Ctrl-Z: go on past it, as often as they follow each other.
-    while (files.atEnd(1) && files.position(1) <= size) {
-      files.setPosition(1, files.position(1) + 1);
+  for (const auto& input : inputs) {
+    writeFile("BIG.TXT", input);
+    TextFiles files;
+    files.openFile("BIG.TXT", OpenMode::Input, 1);
+    auto lines = readAllLines(files, 1);
+    auto model = modelLines(input);
+    EXPECT_EQ(lines.size(), model.size());
+    for (std::size_t i = 0; i < std::min(lines.size(), model.size()); ++i) {
+      ASSERT_EQ(lines[i], model[i]) << "line " << i;
     }
-    if (files.atEnd(1)) break;
-    lines.push_back(files.readLine(1));
-  }
-  auto model = modelLines(bytes);
-  EXPECT_EQ(lines.size(), model.size());
-  for (std::size_t i = 0; i < std::min(lines.size(), model.size()); ++i) {
-    ASSERT_EQ(lines[i], model[i]) << "line " << i;
   }
 }
 
-TEST(TextFilesReadLine, CrLfSplitAcrossReadAheadBlocksIsOneLineEnd) {
-  // The CR is the last byte of the first 64 KiB, its LF the first byte after.
+TEST(TextFilesReadLine, LineEndsSplitAcrossReadAheadBlocks) {
+  // The CR is the last byte of the first 64 KiB, its LF the first byte after; later on a
+  // CR NUL LF with the NUL on the boundary.
   std::string bytes = std::string(30000, 'a') + "\r\n" + std::string(30000, 'b') + "\r\n" +
-                      std::string(5531, 'c') + "\r\nz";
+                      std::string(5531, 'c') + "\r\nz\n" + std::string(65532, 'd') +
+                      std::string("\r\0\nlast", 7);
   ASSERT_EQ(bytes[65535], '\r');
+  ASSERT_EQ(bytes[131072], '\0');
   TempDir dir;
   writeFile("IN.TXT", bytes);
   TextFiles files;
   files.openFile("IN.TXT", OpenMode::Input, 1, 4096);
   auto lines = readAllLines(files, 1);
-  ASSERT_EQ(lines.size(), 4u);
+  ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[2], std::string(5531, 'c'));
   EXPECT_EQ(lines[3], "z");
+  EXPECT_EQ(lines[4], std::string(65532, 'd'));
+  EXPECT_EQ(lines[5], "last");
 }
 
-TEST(TextFilesReadLine, LinesEndAt32767Bytes) {
+TEST(TextFilesReadLine, LinesUpToOneMebibyte) {
   TempDir dir;
-  writeFile("OK.TXT", std::string(32767, 'x') + "\r\n");
-  writeFile("LONG.TXT", std::string(32768, 'x') + "\r\n");
+  const std::string longest(kMaxLineLength, 'x');
+  writeFile("OK.TXT", std::string(40000, 'w') + "\n" + longest + "\r\n");
+  // Line 4 is too long: lines end in LF, CR LF and CR before it (and a NUL sits in a CR LF).
+  writeFile("LONG.TXT", std::string("a\nb\r\0\nc\r", 9) + longest + "y\r\nz");
   TextFiles files;
   files.openFile("OK.TXT", OpenMode::Input, 1);
-  EXPECT_EQ(files.readLine(1).size(), 32767u);
-  files.openFile("LONG.TXT", OpenMode::Input, 2);
-  EXPECT_EQ(reportOf([&] { files.readLine(2); }), "Illegal function call");
+  EXPECT_EQ(files.readLine(1).size(), 40000u);
+  EXPECT_EQ(files.readLine(1), longest);
+  files.closeFile(1);
+
+  files.openFile("LONG.TXT", OpenMode::Input, 1);
+  std::string line;
+  for (const char* want : {"a", "b", "c"}) {
+    ASSERT_TRUE(files.readLineWithin(1, line));
+    EXPECT_EQ(line, want);
+  }
+  // Read to its end and not kept; reading goes on after it.
+  EXPECT_FALSE(files.readLineWithin(1, line));
+  EXPECT_TRUE(line.empty());
+  EXPECT_EQ(files.lineTooLong(1).reportLine(), "Line too long (line 4) while reading LONG.TXT");
+  EXPECT_EQ(files.readLine(1), "z");
+
+  files.setPosition(1, 10);
+  EXPECT_EQ(reportOf([&] { files.readLine(1); }), "Line too long (line 4) while reading LONG.TXT");
 }
 
 TEST(TextFilesPositions, CountFromOneWithBufferedBytes) {
   TempDir dir;
-  writeFile("IN.TXT", std::string("ab\r\ncd\x1A"
-                                  "ef"));
+  writeFile("IN.TXT", std::string("ab\r\ncd\nef\x1A\r\n"));
   TextFiles files;
   files.openFile("IN.TXT", OpenMode::Input, 1);
   EXPECT_EQ(files.position(1), 1);
   EXPECT_EQ(files.readLine(1), "ab");
   EXPECT_EQ(files.position(1), 5);
   EXPECT_EQ(files.readLine(1), "cd");
-  EXPECT_TRUE(files.atEnd(1));
-  EXPECT_EQ(files.position(1), 7);
-  // Setting the position clears the end met at the Ctrl-Z.
-  files.setPosition(1, 8);
-  EXPECT_FALSE(files.atEnd(1));
+  EXPECT_EQ(files.position(1), 8);
   EXPECT_EQ(files.readLine(1), "ef");
+  EXPECT_TRUE(files.atEnd(1));
+  EXPECT_EQ(files.position(1), 10);
+  // Setting the position clears the end met at the Ctrl-Z.
+  files.setPosition(1, 6);
+  EXPECT_FALSE(files.atEnd(1));
+  EXPECT_EQ(files.readLine(1), "d");
   files.setPosition(1, 2);
   EXPECT_EQ(files.readLine(1), "b");
   files.setPosition(1, 100);  // past the end: the file is ended
