@@ -23,10 +23,6 @@ constexpr std::string_view kTrailer5 =
     "G:I=I+1:T=INSTR(T$,MID$(C$,I,1))-1:C=(C+T)*2:C=C\\256+(C AND 255):RETURN";
 constexpr std::string_view kTrailer6 = "SUB G(A$):SHARED C$:FOR Q=2 TO 9:DO:S=INSTR(A$,CHR$(Q+38))";
 constexpr std::string_view kTrailer7 = "IF S THEN A$=LEFT$(A$,S-1)+STRING$(Q,97)+MID$(A$,S+1)";
-constexpr std::string_view kTrailer8 = "LOOP WHILE S:NEXT:C$=C$+A$:END SUB";
-
-constexpr std::string_view kContinuedLine = "'>> Continued on pg. ";
-constexpr std::string_view kStartLine = "'>> Start: pg. ";
 
 std::string digits(int64_t n) { return std::to_string(n); }
 
@@ -68,11 +64,11 @@ std::array<std::string, 8> trailerLines(int64_t byteCount, int symbolCount, int 
       std::string(kTrailer5),
       std::string(kTrailer6),
       std::string(kTrailer7),
-      std::string(kTrailer8),
+      std::string(kLastTrailerLine),
   };
 }
 
-std::string continuedLine(int nextPage) { return std::string(kContinuedLine) + digits(nextPage); }
-std::string startLine(int page) { return std::string(kStartLine) + digits(page); }
+std::string continuedLine(int nextPage) { return std::string(kContinuedLead) + digits(nextPage); }
+std::string startLine(int page) { return std::string(kStartLead) + digits(page); }
 
 }  // namespace tavrin

@@ -27,6 +27,13 @@ std::string_view headerLine3();
 // The trailer for a file of byteCount bytes, symbolCount symbols and the checksum.
 std::array<std::string, 8> trailerLines(int64_t byteCount, int symbolCount, int checksum);
 
+// The trailer's last line: once it is read, the script has ended.
+inline constexpr std::string_view kLastTrailerLine = "LOOP WHILE S:NEXT:C$=C$+A$:END SUB";
+
+// The page-break lines begin with these texts, the page number follows.
+inline constexpr std::string_view kContinuedLead = "'>> Continued on pg. ";
+inline constexpr std::string_view kStartLead = "'>> Start: pg. ";
+
 // Last line of a page that another page follows, naming the next page.
 std::string continuedLine(int nextPage);
 // First line of every page but the first, naming the page.

@@ -1,0 +1,276 @@
+#include "capture/page_cutter.h"
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string_view>
+
+#include "common/text.h"
+#include "encode/script_format.h"
+#include "split/message_format.h"
+
+namespace tavrin {
+
+namespace {
+
+// Page numbers of more digits than this start no page: no capture has that many pages.
+constexpr std::size_t kMaxPageDigits = 9;
+
+// The page-break leads without the blank that the writers put after them.
+std::string_view withoutBlank(std::string_view lead) { return rightTrim(lead); }
+
+// The number after lead at the start of line (blanks before it passed over), or nothing
+// when the line does not begin with lead or no digits follow it.
+std::optional<int64_t> numberAfter(std::string_view line, std::string_view lead) {
+  if (!line.starts_with(lead)) return std::nullopt;
+  std::string_view rest = leftTrim(line.substr(lead.size()));
+  std::size_t digits = 0;
+  while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+  if (digits == 0 || digits > kMaxPageDigits) return std::nullopt;
+  int64_t n = 0;
+  for (char c : rest.substr(0, digits)) n = n * 10 + (c - '0');
+  return n;
+}
+
+// The texts by which the lines of one format are told apart.
+struct FormatLines {
+  std::string scriptMarker;  // empty for a message
+  std::string_view startLead;
+  std::string_view continuedLead;
+
+  static FormatLines of(CaptureFormat format) {
+    if (format == CaptureFormat::Script) {
+      return {tavrin::scriptMarker(), withoutBlank(kStartLead), withoutBlank(kContinuedLead)};
+    }
+    return {"", kPageMarker, kContinuationMarker};
+  }
+
+  // The page a line starts, if any. A script's page 1 starts at its marker.
+  std::optional<int64_t> startedPage(std::string_view line) const {
+    if (!scriptMarker.empty() && line.starts_with(scriptMarker)) return 1;
+    std::optional<int64_t> n = numberAfter(line, startLead);
+    if (n && *n < 1) return std::nullopt;
+    return n;
+  }
+  bool isContinuation(std::string_view line) const { return line.starts_with(continuedLead); }
+  bool isEnding(std::string_view line) const {
+    if (!scriptMarker.empty()) return rightTrim(line) == kLastTrailerLine;
+    return line.starts_with(kClosingBannerMark);
+  }
+};
+
+// A page being cut, or one kept.
+struct Page {
+  int64_t number = 0;
+  int64_t begin = 0;
+  int64_t end = 0;
+  int64_t continuedTo = 0;  // the page its continuation line names; 0 without one
+  bool continued = false;   // its continuation line was read
+  bool ended = false;       // its ending was read
+};
+
+// Pages that stand one after another in the input with nothing between them are kept as
+// one run, so that a capture of whole pages in order costs one entry however many it has.
+struct Run {
+  int64_t first = 0;
+  int64_t last = 0;
+  int64_t begin = 0;
+  int64_t end = 0;
+};
+
+// Adds the pages first to last to spans, merging with the span before when they touch.
+void addSpan(std::vector<PageSpan>& spans, int64_t first, int64_t last) {
+  if (!spans.empty() && spans.back().last + 1 >= first) {
+    spans.back().last = std::max(spans.back().last, last);
+    return;
+  }
+  spans.push_back({first, last});
+}
+
+// Sorts spans and merges those that overlap or touch.
+void normalize(std::vector<PageSpan>& spans) {
+  std::sort(spans.begin(), spans.end(),
+            [](const PageSpan& a, const PageSpan& b) { return a.first < b.first; });
+  std::vector<PageSpan> merged;
+  for (const PageSpan& s : spans) addSpan(merged, s.first, s.last);
+  spans = std::move(merged);
+}
+
+// One posting: its pages by their first copies, and what was seen on the way.
+struct Posting {
+  std::map<int64_t, Run> runs;  // by first page
+  std::vector<PageSpan> givenTwice;
+  std::vector<int64_t> namedElsewhere;  // continuation lines naming a page other than the next
+  int64_t lastFirstCopy = 0;
+  bool outOfOrder = false;
+  bool hasPage1 = false;
+  bool ended = false;
+  Page highest;  // the kept page of the highest number
+
+  bool has(int64_t number) const {
+    auto it = runs.upper_bound(number);
+    if (it == runs.begin()) return false;
+    --it;
+    return it->second.last >= number;
+  }
+
+  void keep(const Page& page) {
+    auto after = runs.upper_bound(page.number);
+    if (after != runs.begin()) {
+      Run& before = std::prev(after)->second;
+      if (before.last + 1 == page.number && before.end == page.begin) {
+        before.last = page.number;
+        before.end = page.end;
+      } else {
+        runs.emplace(page.number, Run{page.number, page.number, page.begin, page.end});
+      }
+    } else {
+      runs.emplace(page.number, Run{page.number, page.number, page.begin, page.end});
+    }
+    if (page.number == 1) hasPage1 = true;
+    if (page.number > highest.number) highest = page;
+    if (page.continued && page.continuedTo != 0 && page.continuedTo != page.number + 1) {
+      namedElsewhere.push_back(page.continuedTo);
+    }
+  }
+
+  void addTo(CutCapture& cut, bool last) const {
+    CaptureReport& r = cut.report;
+    int64_t expected = 1;
+    for (const auto& [first, run] : runs) {
+      if (run.first > expected) r.missing.push_back({expected, run.first - 1});
+      expected = run.last + 1;
+      if (!cut.ranges.empty() && cut.ranges.back().end == run.begin) {
+        cut.ranges.back().end = run.end;
+      } else {
+        cut.ranges.push_back({run.begin, run.end});
+      }
+    }
+    const bool cutOff = highest.continued && highest.continuedTo > highest.number;
+    for (int64_t n : namedElsewhere) {
+      if (!has(n) && !(cutOff && n == highest.continuedTo)) r.missing.push_back({n, n});
+    }
+    r.givenTwice.insert(r.givenTwice.end(), givenTwice.begin(), givenTwice.end());
+    r.outOfOrder = r.outOfOrder || outOfOrder;
+    if (!last || highest.number == 0) return;
+    if (cutOff && !has(highest.continuedTo)) {
+      r.endsAfter = highest.number;
+      r.endsAfterNext = highest.continuedTo;
+    } else if (!highest.continued && !highest.ended) {
+      r.endsInside = highest.number;
+    }
+  }
+};
+
+std::string pageList(const std::vector<PageSpan>& spans, bool& single) {
+  std::string text;
+  for (const PageSpan& s : spans) {
+    if (!text.empty()) text += ", ";
+    text += std::to_string(s.first);
+    if (s.last != s.first) text += " to " + std::to_string(s.last);
+  }
+  single = spans.size() == 1 && spans[0].first == spans[0].last;
+  return text;
+}
+
+}  // namespace
+
+CutCapture cutCapture(TextFiles& files, int channel, int64_t markerPosition, CaptureFormat format) {
+  const FormatLines kinds = FormatLines::of(format);
+  CutCapture cut;
+  Posting posting;
+  std::optional<Page> open;  // the first copy being cut; nothing between pages and in copies
+
+  auto close = [&](int64_t end) {
+    if (!open) return;
+    open->end = end;
+    posting.keep(*open);
+    open.reset();
+  };
+
+  // A script's later pages may stand before its page 1, so the whole input is read; a
+  // message's first page marker is the first one in the input.
+  const bool script = format == CaptureFormat::Script;
+  files.setPosition(channel, script ? 1 : markerPosition);
+  bool markerPassed = !script;
+  while (!files.atEnd(channel)) {
+    const int64_t begin = files.position(channel);
+    const std::string line = files.readLine(channel);
+    const int64_t end = files.position(channel);
+    std::optional<int64_t> started;
+    if (!markerPassed && begin >= markerPosition) {
+      markerPassed = true;
+      started = 1;
+    } else if (!markerPassed && end > markerPosition) {
+      // The marker stands inside this line: page 1 begins there, and what comes before it
+      // on the line is no part of any page.
+      close(begin);
+      files.setPosition(channel, markerPosition);
+      continue;
+    } else {
+      started = kinds.startedPage(line);
+    }
+
+    if (started) {
+      close(begin);
+      if (*started == 1 && posting.hasPage1 && posting.ended) {
+        if (script) break;  // the extractor reads the first script only
+        posting.addTo(cut, false);
+        posting = Posting{};
+      }
+      if (posting.has(*started)) {
+        addSpan(posting.givenTwice, *started, *started);
+      } else {
+        if (*started < posting.lastFirstCopy) posting.outOfOrder = true;
+        posting.lastFirstCopy = *started;
+        open = Page{*started, begin};
+      }
+      continue;
+    }
+    // After its ending a page holds only what follows it in the mail, until the next page.
+    if (!open || open->ended) continue;
+    if (kinds.isContinuation(line)) {
+      open->continued = true;
+      open->continuedTo = numberAfter(line, kinds.continuedLead).value_or(0);
+      close(end);
+    } else if (kinds.isEnding(line)) {
+      open->ended = true;
+      posting.ended = true;
+    }
+  }
+  close(files.position(channel));
+  posting.addTo(cut, true);
+  normalize(cut.report.missing);
+  normalize(cut.report.givenTwice);
+  return cut;
+}
+
+std::vector<std::string> reportLines(const CaptureReport& report) {
+  std::vector<std::string> lines;
+  bool single = false;
+  if (!report.missing.empty()) {
+    const std::string list = pageList(report.missing, single);
+    lines.push_back("Missing: " + std::string(single ? "page " : "pages ") + list + ".");
+  }
+  if (!report.givenTwice.empty()) {
+    const std::string list = pageList(report.givenTwice, single);
+    lines.push_back("Given twice: " + std::string(single ? "page " : "pages ") + list +
+                    (single ? "; the first copy was used." : "; the first copies were used."));
+  }
+  if (report.outOfOrder) lines.emplace_back("Out of order: read in page order.");
+  if (report.endsAfter != 0) {
+    lines.push_back("The capture ends after page " + std::to_string(report.endsAfter) + "; page " +
+                    std::to_string(report.endsAfterNext) + " and any after it are missing.");
+  }
+  if (report.endsInside != 0) {
+    lines.push_back("The capture ends inside page " + std::to_string(report.endsInside) + ".");
+  }
+  return lines;
+}
+
+bool reportsIncomplete(const CaptureReport& report) {
+  return !report.missing.empty() || report.endsAfter != 0 || report.endsInside != 0;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,65 @@
+// Cuts a captured binary script or split message into its pages: one pass over the lines
+// of the input finds every page by the number in its start line, keeps the first copy of
+// each and hands back the byte ranges of the pages in page order, with what the page
+// numbers tell about the capture (pages missing, given twice, out of order, an end cut off).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "textio/text_files.h"
+
+namespace tavrin {
+
+enum class CaptureFormat {
+  Script,   // a binary script: pages begin at the script marker and at "'>> Start: pg. N"
+  Message,  // a split message: pages begin at "'>>> Start of page N"
+};
+
+// Bytes [begin, end) of the input, in the 1-based positions of TextFiles. Every range
+// begins and ends between two lines as the line reader cuts them (the first may begin at a
+// marker inside a line).
+struct ByteRange {
+  int64_t begin = 0;
+  int64_t end = 0;
+  bool operator==(const ByteRange&) const = default;
+};
+
+// Pages first to last, both included.
+struct PageSpan {
+  int64_t first = 0;
+  int64_t last = 0;
+  bool operator==(const PageSpan&) const = default;
+};
+
+// What the page numbers of a capture tell; everything empty or 0 for whole pages in order.
+struct CaptureReport {
+  std::vector<PageSpan> missing;     // never started, though a later page did or was named
+  std::vector<PageSpan> givenTwice;  // started more than once
+  bool outOfOrder = false;           // the first copies did not stand in ascending order
+  int64_t endsAfter = 0;      // the last page, whose continuation line names a page never given
+  int64_t endsAfterNext = 0;  // the page that continuation line names
+  int64_t endsInside = 0;     // the last page, which has neither its continuation nor its ending
+};
+
+struct CutCapture {
+  std::vector<ByteRange> ranges;  // the pages in page order, one posting after another
+  CaptureReport report;
+};
+
+// Reads the input open on channel (input mode) and cuts it into its pages. A script's page 1
+// begins at markerPosition, where the marker was found, and the lines before it are
+// searched too, since later pages may have been saved first; a message is cut from
+// markerPosition on. A page 1 begins a second posting only when the posting before has its
+// page 1 and has ended (the trailer's last line, the closing snip banner); a script gives its
+// first posting only. Failures of the line reader propagate.
+CutCapture cutCapture(TextFiles& files, int channel, int64_t markerPosition, CaptureFormat format);
+
+// The lines that tell the report, in the order they are shown; none for whole pages in order.
+std::vector<std::string> reportLines(const CaptureReport& report);
+
+// True when the report says that text is missing: pages missing, or the capture cut off.
+bool reportsIncomplete(const CaptureReport& report);
+
+}  // namespace tavrin

@@ -1,0 +1,34 @@
+#include "capture/page_lines.h"
+
+#include <utility>
+
+#include "common/tavrin_error.h"
+#include "textio/file_errors.h"
+
+namespace tavrin {
+
+PageLines::PageLines(TextFiles& files, int channel, std::vector<ByteRange> ranges)
+    : files_(files), channel_(channel), ranges_(std::move(ranges)) {}
+
+bool PageLines::atEnd() {
+  for (;;) {
+    if (inRange_) {
+      const ByteRange& range = ranges_[next_ - 1];
+      if (files_.position(channel_) < range.end && !files_.atEnd(channel_)) return false;
+      inRange_ = false;
+    }
+    if (next_ == ranges_.size()) return true;
+    files_.setPosition(channel_, ranges_[next_].begin);
+    ++next_;
+    inRange_ = true;
+  }
+}
+
+std::string PageLines::readLine() {
+  if (atEnd()) {
+    throw TavrinError(kInputPastEnd, fileNote(FileAction::Reading, files_.fileName(channel_)));
+  }
+  return files_.readLine(channel_);
+}
+
+}  // namespace tavrin

@@ -1,0 +1,33 @@
+// Reads the pages of a cut capture (their byte ranges, in page order) line by line as if
+// they were one file that begins at the first range: the readers read the joined pages
+// this way without their ever being joined in memory or on disk.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "capture/page_cutter.h"
+#include "textio/text_files.h"
+
+namespace tavrin {
+
+class PageLines {
+ public:
+  // Reads channel (open in input mode) through ranges.
+  PageLines(TextFiles& files, int channel, std::vector<ByteRange> ranges);
+
+  // True when every range has been read.
+  bool atEnd();
+  // The next line, by the line reader's rules; past the last range "Input past end of file".
+  std::string readLine();
+
+ private:
+  TextFiles& files_;
+  int channel_;
+  std::vector<ByteRange> ranges_;
+  std::size_t next_ = 0;  // the range to be read after the current one
+  bool inRange_ = false;  // the channel stands inside ranges_[next_ - 1]
+};
+
+}  // namespace tavrin
