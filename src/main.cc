@@ -1,13 +1,17 @@
 // Sets up the console and hands over to program flow.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/terminal.h"
+#include "frontend/command_line.h"
 #include "frontend/program_flow.h"
 #include "textio/text_files.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // --help, --version and a refused option are answered without the console or the banner.
+  if (std::optional<int> status = tavrin::answerWithoutConsole(args)) return *status;
   // An ending signal unwinds to here: the files are closed on the way, then the console
   // writes out its last rows and restores the terminal, and the signal is raised again.
   return tavrin::runOnPlatformConsole([&](tavrin::PlatformConsole& platform) {

@@ -128,7 +128,8 @@ TEST(Faults, ANamedPipeIsNeverWaitedFor) {
   options.timeout = std::chrono::seconds(10);
   RunResult r = runTavrin(options);
   ASSERT_FALSE(r.timedOut);
-  EXPECT_EQ(r.exitStatus, 0);
+  // Not found, and then the answers end at the prompt: nothing was done.
+  EXPECT_EQ(r.exitStatus, 1);
   EXPECT_TRUE(holdsLine(r.output, "   File not found.")) << r.output;
 
   writeFile("notes.txt", "Some notes\r\n");
@@ -397,12 +398,13 @@ TEST(Faults, StandardInputEndingAtEveryPromptTakesTheDefaultsFromThere) {
       EXPECT_EQ(readFile(c.input), c.bytes);
     }
   }
-  // At the input prompt, also after a name that was not found: the run ends, nothing made.
+  // At the input prompt, also after a name that was not found: the run ends with status 1,
+  // nothing done and nothing made.
   for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"missing.txt"}}) {
     TempDir dir;
     RunResult r = runTavrin(runIn(dir.path(), args));
     ASSERT_FALSE(r.timedOut);
-    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.exitStatus, 1);
     EXPECT_EQ(lastLine(r.output), "Input filename (text/binary)?") << r.output;
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{});
   }

@@ -108,7 +108,7 @@ TEST(PipedSession, BinaryFileAbove24000BytesIsRefused) {
   writeFile("big.bin", std::string(1, '\0') + std::string(24000, 'x'));
   RunResult r = runTavrin(runIn(dir, {"big.bin"}, "\n\n\n\n"));
   ASSERT_FALSE(r.timedOut);
-  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.exitStatus, 1);  // nothing was done
   EXPECT_TRUE(holdsRun(
       r.output, {"I recommend using the binary script (Y) on this file.", "Which format [Y]? Y", "",
                  "Sorry -- Tavrin! doesn't support huge scripts yet."}));
@@ -130,18 +130,13 @@ TEST(PipedSession, FailuresEndWithTheReportAndStatus1) {
   // Nobody can answer "Hit any key" when the keys come from a pipe.
   EXPECT_EQ(folder.output.find("Hit any key"), std::string::npos);
 
-  RunResult overflow = runTavrin(runIn(dir, {"data.bin"}, "\n\n9E9\n\n"));
-  ASSERT_FALSE(overflow.timedOut);
-  EXPECT_EQ(overflow.exitStatus, 1);
-  const std::vector<std::string> lines = transcriptLines(overflow.output);
-  int page = find(lines, "Page length [85]? 9E9");
-  ASSERT_GE(page, 0) << overflow.output;
-  bool reported = false;
-  for (std::size_t i = page + 1; i < lines.size(); ++i)
-    reported |= lines[i].rfind("Overflow", 0) == 0;
-  EXPECT_TRUE(reported) << overflow.output;
-  EXPECT_EQ(find(lines, "Lines to reserve on first message [5]?"), -1);
-  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"data.bin", "folder"}));
+  std::filesystem::create_directory("DATA1.BAS");  // where the first page file goes
+  RunResult page = runTavrin(runIn(dir, {"data.bin"}, "\n\n\n\n"));
+  ASSERT_FALSE(page.timedOut);
+  EXPECT_EQ(page.exitStatus, 1);
+  EXPECT_TRUE(holdsRun(
+      page.output, {"Now writing: DATA1.BAS", "Path/File access error while opening DATA1.BAS"}));
+  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"DATA1.BAS", "data.bin", "folder"}));
 }
 
 }  // namespace

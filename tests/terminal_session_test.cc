@@ -3,6 +3,7 @@
 // left as it was found.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support/process_runner.h"
@@ -89,11 +90,12 @@ TEST(TerminalSession, CursorIsHiddenAfterThePromptsAndShownAgainAtTheEnd) {
 TEST(TerminalSession, ErrorReportWaitsForAKeyAndEndsWithStatus1) {
   TempDir dir;
   writeFile("data.bin", std::string("\x01\x02") + std::string(100, 'd'));
+  std::filesystem::create_directory("DATA1.BAS");  // where the first page file goes
   PtySession s(tavrinBinary(), runIn(dir, {"data.bin"}));
   ASSERT_TRUE(s.waitForText("Which format [Y]?")) << s.screenText();
-  s.type("\r\r9E9\r");
+  s.type("\r\r\r\r");
   ASSERT_TRUE(s.waitForText("Hit any key to return to system")) << s.screenText();
-  EXPECT_TRUE(s.waitForText("Overflow"));
+  EXPECT_TRUE(s.waitForText("Path/File access error while opening DATA1.BAS"));
   EXPECT_TRUE(s.running());
   s.type("x");
   EXPECT_EQ(s.waitExit(), 1);

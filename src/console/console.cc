@@ -113,6 +113,8 @@ void Console::discardKeys() {
 
 bool Console::keyboardIsTerminal() const { return keys_ && keys_->isTerminal(); }
 
+bool Console::keysEnded() const { return keys_ && keys_->hasEnded(); }
+
 void Console::flush() {
   if (sink_) sink_->flush(model_);
 }

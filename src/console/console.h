@@ -39,6 +39,8 @@ class Console {
   void discardKeys();
   // Keys come from a terminal (a person could answer "Hit any key").
   bool keyboardIsTerminal() const;
+  // The keys have run out for good (see KeySource::hasEnded).
+  bool keysEnded() const;
 
   // Acts on a recorded signal: throws EndingSignal (console/signal_record.h) for an ending
   // one; a stop, a continue or a resize is served and the run goes on. Long loops call it

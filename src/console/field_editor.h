@@ -2,6 +2,7 @@
 // bounded length with Backspace, Esc and Enter; the insertion point is always at the end.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,8 +14,22 @@ inline constexpr int kPromptColor = 14;
 inline constexpr int kAnswerColor = 7;
 
 // Returns the answer with blanks removed at both ends. maxLength below 1 asks for the
-// automatic width (80 - cursor column - prompt length). Leaves the cursor shown, at column
-// 1 of the row below the answer, with colour 7 in force.
-std::string editField(Console& console, std::string_view prompt, int maxLength);
+// automatic width (80 - cursor column - prompt length). A capacity above the width lets the
+// answer grow to that many characters, of which the field shows the last ones. Leaves the
+// cursor shown, at column 1 of the row below the answer, with colour 7 in force.
+std::string editField(Console& console, std::string_view prompt, int maxLength,
+                      std::size_t capacity = 0);
+
+// A field answered in advance (by an option of the command line): the prompt and the answer
+// are shown as typing would have left them, its last characters when it is longer than the
+// rest of the row, and no key is read. Returns the answer with blanks removed at both ends
+// and leaves the screen as editField does.
+std::string answerField(Console& console, std::string_view prompt, std::string_view answer);
+
+// The field as a run's answers settle it: answered by given when there is one, left empty
+// (its default) without reading a key when takeDefault, asked with editField otherwise.
+std::string askField(Console& console, std::string_view prompt, int maxLength,
+                     const std::optional<std::string>& given, bool takeDefault,
+                     std::size_t capacity = 0);
 
 }  // namespace tavrin

@@ -143,5 +143,61 @@ TEST(FieldEditor, EscBlanksTheFieldAndNothingBeyond) {
   EXPECT_TRUE(afterEsc.cursorVisible);
 }
 
+// A field with room for more than it shows: the answer grows to its capacity, the row
+// shows its last characters, and backspace and Esc work on the whole answer.
+TEST(FieldEditor, AnswerLongerThanTheFieldShowsItsEnd) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < 120; ++i) keys.emplace_back(1, static_cast<char>('a' + i % 26));
+  Edit edit{};
+  for (const std::string& key : keys) edit.watched.script.press(key);
+  for (const std::string key : {"\b", "\r"}) edit.watched.script.press(key);
+  const std::string typed = [&] {
+    std::string t;
+    for (const std::string& k : keys) t += k;
+    return t;
+  }();
+  EXPECT_EQ(edit.console.cursorRow(), 1);
+  EXPECT_EQ(edit.console.cursorColumn(), 1);
+  EXPECT_EQ(editField(edit.console, kNamePrompt, 0, 100), typed.substr(0, 99));
+  // Characters past the capacity were dropped, then backspace took the 100th.
+  EXPECT_EQ(edit.console.screen().rowText(1), std::string(kNamePrompt) + typed.substr(50, 49));
+  EXPECT_TRUE(edit.console.screen().rowIsBlank(2));
+  EXPECT_EQ(edit.console.cursorRow(), 2);
+
+  Edit cleared{};
+  for (const std::string& key : keys) cleared.watched.script.press(key);
+  for (const std::string key : {"\x1b", "z", "\r"}) cleared.watched.script.press(key);
+  EXPECT_EQ(editField(cleared.console, kNamePrompt, 0, 4095), "z");
+  EXPECT_EQ(cleared.console.screen().rowText(1), std::string(kNamePrompt) + "z");
+  EXPECT_TRUE(cleared.console.screen().rowIsBlank(2));
+}
+
+// An answer given in advance is shown as typing would have left it; no key is read.
+TEST(FieldEditor, GivenAnswersAreShownAsTypedWithoutReadingKeys) {
+  struct Case {
+    std::optional<std::string> given;
+    bool takeDefault;
+    std::string answer;
+    std::string row;
+  };
+  for (const Case& c : std::vector<Case>{
+           {std::string("abc"), false, "abc", "Name? abc"},
+           {std::string(" ab "), true, "ab", "Name?  ab"},
+           {std::nullopt, true, "", "Name?"},
+           {std::string(100, 'q'), false, std::string(100, 'q'), "Name? " + std::string(73, 'q')},
+           {std::nullopt, false, "typed", "Name? typed"},
+       }) {
+    Edit edit{};
+    for (const std::string key : {"t", "y", "p", "e", "d", "\r"}) edit.watched.script.press(key);
+    EXPECT_EQ(askField(edit.console, "Name? ", 6, c.given, c.takeDefault), c.answer) << c.row;
+    EXPECT_EQ(edit.console.screen().rowText(1), c.row);
+    EXPECT_TRUE(edit.console.screen().rowIsBlank(2)) << c.row;
+    EXPECT_EQ(cursorOf(edit.console), (std::pair{2, 1})) << c.row;
+    EXPECT_EQ(edit.console.screen().at(1, 1).fg, kPromptColor);
+    EXPECT_EQ(edit.console.foreground(), kAnswerColor);
+    EXPECT_EQ(edit.watched.script.pending(), c.given || c.takeDefault ? 6u : 0u) << c.row;
+  }
+}
+
 }  // namespace
 }  // namespace tavrin

@@ -14,7 +14,10 @@ std::string ScriptedKeys::poll() {
 }
 
 std::string ScriptedKeys::wait() {
-  if (keys_.empty()) return "\r";
+  if (keys_.empty()) {
+    ended_ = true;
+    return "\r";
+  }
   return poll();
 }
 

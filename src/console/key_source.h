@@ -19,6 +19,9 @@ class KeySource {
   virtual void discard() = 0;
   // True when the keys come from a person at a terminal.
   virtual bool isTerminal() const = 0;
+  // True once the keys have run out for good (piped input that has ended): every wait
+  // answers Enter from here on, and that Enter was typed by nobody.
+  virtual bool hasEnded() const { return false; }
 };
 
 // Scan codes of the two-character keys.
@@ -39,12 +42,14 @@ class ScriptedKeys : public KeySource {
   std::string wait() override;
   void discard() override { keys_.clear(); }
   bool isTerminal() const override { return terminal_; }
+  bool hasEnded() const override { return ended_; }
   void setTerminal(bool on) { terminal_ = on; }
   std::size_t pending() const { return keys_.size(); }
 
  private:
   std::deque<std::string> keys_;
   bool terminal_ = false;
+  bool ended_ = false;
 };
 
 }  // namespace tavrin

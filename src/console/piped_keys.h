@@ -24,6 +24,7 @@ class PipedKeys : public KeySource {
   // Called when a signal has been recorded, before a wait or during one; it may throw
   // (EndingSignal), otherwise the wait goes on.
   void setOnSignal(std::function<void()> onSignal) { onSignal_ = std::move(onSignal); }
+  bool hasEnded() const override { return ended_ && used_ == buffer_.size(); }
 
  private:
   std::string next(bool block);

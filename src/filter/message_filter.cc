@@ -111,7 +111,8 @@ void filterLines(MessageFilter& filter, Console& console, TextFiles& files) {
 void filterMessage(Console& console, TextFiles& files, const RunSettings& settings) {
   const std::string defaultName = settings.defaultPrefix + kOutputNameSuffix;
   const std::string prompt = "Output filename [" + defaultName + "]? ";
-  std::string outputName = upperCase(editField(console, prompt, kOutputNameWidth));
+  std::string outputName = upperCase(
+      askField(console, prompt, kOutputNameWidth, settings.answers.output, settings.answers.yes));
   if (outputName.empty()) {
     outputName = defaultName;
     // Shown where the answer field began, over the empty answer.

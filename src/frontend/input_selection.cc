@@ -39,17 +39,21 @@ int64_t probeInputFile(TextFiles& files, const std::string& name) {
   return length;
 }
 
-int64_t selectInputFile(Console& console, TextFiles& files, std::string& tail,
-                        RunSettings& settings) {
+InputSelection selectInputFile(Console& console, TextFiles& files, std::string& tail,
+                               RunSettings& settings) {
   for (;;) {
     if (!tail.empty()) {
       settings.inputName = tail;
       tail.clear();
     } else {
-      settings.inputName = upperCase(editField(console, kInputPrompt, kAutomaticWidth));
+      const bool yes = settings.answers.yes;
+      settings.inputName = upperCase(
+          askField(console, kInputPrompt, kAutomaticWidth, std::nullopt, yes, kMaxInputNameLength));
+      if (settings.inputName.empty()) return {0, yes || console.keysEnded()};
     }
-    if (settings.inputName.empty()) return 0;
-    if (int64_t length = probeInputFile(files, settings.inputName); length != 0) return length;
+    if (int64_t length = probeInputFile(files, settings.inputName); length != 0) {
+      return {length, false};
+    }
     console.setColor(kMessageColor);
     console.writeLine(kFileNotFoundLine);
   }

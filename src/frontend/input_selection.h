@@ -16,6 +16,8 @@ namespace tavrin {
 inline constexpr std::string_view kInputPrompt = "Input filename (text/binary)? ";
 inline constexpr std::string_view kFileNotFoundLine = "   File not found.";
 inline constexpr std::size_t kMaxPrefixLength = 6;
+// The longest name the file-name field takes, typed or piped; it shows the last characters.
+inline constexpr std::size_t kMaxInputNameLength = 4095;
 
 // The program's arguments as one file name: joined by single blanks, cut at a carriage
 // return, upper-cased (a to z) and trimmed of blanks.
@@ -27,11 +29,19 @@ std::string commandTail(const std::vector<std::string>& args);
 // are thrown.
 int64_t probeInputFile(TextFiles& files, const std::string& name);
 
-// Sets settings.inputName to an existing, non-empty file, open on channel 1, and returns
-// its length. tail, the command-line name, is tried once and then emptied. Returns 0 when
-// the user gives an empty name: the run ends there.
-int64_t selectInputFile(Console& console, TextFiles& files, std::string& tail,
-                        RunSettings& settings);
+struct InputSelection {
+  int64_t length = 0;  // the file's length; 0 when the run ends at the prompt
+  // The run ended at the prompt because no answer can come: the piped answers have ended,
+  // or --yes answers every prompt with its default. An empty answer typed (or piped as an
+  // empty line) is the user's own choice to stop, and leaves this false.
+  bool answersEnded = false;
+};
+
+// Sets settings.inputName to an existing, non-empty file, open on channel 1, and gives its
+// length. tail, the command-line name, is tried once and then emptied. An empty name ends
+// the run at the prompt.
+InputSelection selectInputFile(Console& console, TextFiles& files, std::string& tail,
+                               RunSettings& settings);
 
 // baseName and defaultPrefix from settings.inputName.
 void deriveNames(RunSettings& settings);

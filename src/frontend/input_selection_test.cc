@@ -64,7 +64,10 @@ TEST(InputSelection, DerivedNamesDropDirectoriesAndCutThePrefix) {
 
 struct Selection {
   explicit Selection(std::string_view typed) : keys(typed), console(25, nullptr, &keys) {}
-  int64_t run(std::string tail) { return selectInputFile(console, files, tail, settings); }
+  int64_t run(std::string tail) { return select(std::move(tail)).length; }
+  InputSelection select(std::string tail) {
+    return selectInputFile(console, files, tail, settings);
+  }
   ScriptedKeys keys;
   Console console;
   TextFiles files;
@@ -97,6 +100,49 @@ TEST(InputSelection, EmptyFileCountsAsMissingAndStays) {
   EXPECT_FALSE(s.files.isOpen(1));
   ASSERT_TRUE(fileExists("EMPTY.TXT"));
   EXPECT_EQ(std::filesystem::file_size("EMPTY.TXT"), 0u);
+}
+
+// An empty answer is the user's choice to stop; answers that run out (or --yes, which
+// answers every prompt with its default) end the run because nothing more can come.
+TEST(InputSelection, AnswersThatRunOutAreToldFromAnEmptyAnswer) {
+  TempDir dir;
+  struct Case {
+    std::string tail;
+    std::string typed;
+    bool yes;
+    bool answersEnded;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"", "\r", false, false},
+           {"MISSING.BIN", "\r", false, false},
+           {"", "", false, true},
+           {"", "missing.bin\r", false, true},
+           {"MISSING.BIN", "", false, true},
+           {"", "missing.bin\r", true, true},
+       }) {
+    Selection s(c.typed);
+    s.settings.answers.yes = c.yes;
+    const InputSelection got = s.select(c.tail);
+    EXPECT_EQ(got.length, 0) << c.typed;
+    EXPECT_EQ(got.answersEnded, c.answersEnded) << c.tail << "|" << c.typed << "|" << c.yes;
+    // --yes reads no key at all.
+    if (c.yes) {
+      EXPECT_EQ(s.keys.pending(), c.typed.size());
+    }
+  }
+}
+
+// A long path is taken whole, as typed or piped; the field shows its last characters and
+// the row never wraps.
+TEST(InputSelection, LongNamesAreTakenWholeAndShownByTheirEnd) {
+  TempDir dir;
+  const std::string name(200, 'n');
+  writeFile(name, "text\r\n");
+  Selection s(name + "\r");
+  EXPECT_EQ(s.run(""), 6);
+  EXPECT_EQ(s.settings.inputName, std::string(200, 'N'));
+  EXPECT_EQ(s.console.screen().rowText(1), "Input filename (text/binary)? " + std::string(49, 'n'));
+  EXPECT_TRUE(s.console.screen().rowIsBlank(2));
 }
 
 TEST(InputSelection, BlankAnswerEndsWithoutProbing) {
@@ -133,7 +179,9 @@ TEST(InputSelection, UnreadableNamesAreFailuresNotMissingFiles) {
 TEST(InputSelection, ReadOnlyFilesAreFoundUnreadableOnesRefused) {
   TempDir dir;
   chmod(".", 0755);
-  writeFile("readonly.bin", "\x01\x02" "data");
+  writeFile("readonly.bin",
+            "\x01\x02"
+            "data");
   chmod("readonly.bin", 0444);
   writeFile("locked.bin", "secret");
   chmod("locked.bin", 0);

@@ -8,6 +8,7 @@
 #include "filter/message_filter.h"
 #include "frontend/banner.h"
 #include "frontend/classification.h"
+#include "frontend/command_line.h"
 #include "frontend/input_selection.h"
 #include "frontend/settings_prompts.h"
 #include "split/message_splitter.h"
@@ -16,8 +17,6 @@
 namespace tavrin {
 
 namespace {
-
-constexpr int kNormalExitStatus = 0;
 
 // Runs one mode to its end and returns the exit status.
 int runMode(Console& console, TextFiles& files, Mode mode, const RunSettings& settings) {
@@ -54,17 +53,25 @@ void closeAfterFailure(TextFiles& files) {
 
 void initSharedTables(Console& console) { console.setCursorVisible(false); }
 
-std::optional<Mode> chooseMode(Console& console, TextFiles& files,
-                               const std::vector<std::string>& args, RunSettings& settings) {
-  std::string tail = commandTail(args);
+ModeChoice chooseMode(Console& console, TextFiles& files, const std::vector<std::string>& args,
+                      RunSettings& settings) {
+  const CommandLine line = readCommandLine(files, args);
+  if (line.action != CommandAction::Run) return {std::nullopt, commandLineStatus(line.action)};
+  settings.answers = line.answers;
+  std::string tail = commandTail(line.words);
   showBanner(console);
-  int64_t length = selectInputFile(console, files, tail, settings);
-  if (length == 0) return std::nullopt;
+  const InputSelection input = selectInputFile(console, files, tail, settings);
+  if (input.length == 0) {
+    return {std::nullopt, input.answersEnded ? kNothingDoneExitStatus : kNormalExitStatus};
+  }
   console.writeLine();
   deriveNames(settings);
-  Mode found = classifyInput(files, length, settings);
-  if (found == Mode::ExtractScript || found == Mode::FilterMessage) return found;
-  return askRunSettings(console, found, length, settings);
+  Mode found = classifyInput(files, input.length, settings);
+  if (found == Mode::ExtractScript || found == Mode::FilterMessage) return {found};
+  if (std::optional<Mode> mode = askRunSettings(console, found, input.length, settings)) {
+    return {mode};
+  }
+  return {std::nullopt, kNothingDoneExitStatus};
 }
 
 int runProgram(Console& console, TextFiles& files, const std::vector<std::string>& args,
@@ -73,10 +80,9 @@ int runProgram(Console& console, TextFiles& files, const std::vector<std::string
     try {
       initSharedTables(console);
       RunSettings settings;
-      int status = kNormalExitStatus;
-      if (std::optional<Mode> mode = chooseMode(console, files, args, settings)) {
-        status = runMode(console, files, *mode, settings);
-      }
+      const ModeChoice choice = chooseMode(console, files, args, settings);
+      int status = choice.status;
+      if (choice.mode) status = runMode(console, files, *choice.mode, settings);
       files.closeAll();
       return status;
     } catch (const std::bad_alloc&) {

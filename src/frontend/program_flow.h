@@ -16,14 +16,26 @@ namespace tavrin {
 // Start-up: hides the cursor. The tables themselves are constants (common/shared_tables.h).
 void initSharedTables(Console& console);
 
-// Reads the command tail, shows the banner, selects and classifies the input and, for a
-// binary or text input, asks the settings. Nothing when the run ends without a mode (an
-// empty input name, a refused binary script).
-std::optional<Mode> chooseMode(Console& console, TextFiles& files,
-                               const std::vector<std::string>& args, RunSettings& settings);
+// A run that ends before any file was processed: the answers ended at the file-name prompt,
+// or a binary script was refused as too large.
+inline constexpr int kNothingDoneExitStatus = 1;
+inline constexpr int kNormalExitStatus = 0;
+
+struct ModeChoice {
+  std::optional<Mode> mode;  // nothing when the run ends without a mode
+  int status = 0;            // the exit status of a run that ends without a mode
+};
+
+// Reads the command line (options and the input name), shows the banner, selects and
+// classifies the input and, for a binary or text input, asks the settings. A command line
+// that is not a run (--help, --version, a bad option) ends at once with its status, with
+// nothing shown: main answers those before the console is set up.
+ModeChoice chooseMode(Console& console, TextFiles& files, const std::vector<std::string>& args,
+                      RunSettings& settings);
 
 // Runs the whole program on args (the command-line arguments after the program name) and
-// returns its exit status: 0 for every normal end, 1 after an error report.
+// returns its exit status: 0 for every normal end, 1 after an error report or when nothing
+// was done.
 int runProgram(Console& console, TextFiles& files, const std::vector<std::string>& args,
                bool screenIsTerminal);
 

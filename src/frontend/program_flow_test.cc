@@ -19,13 +19,16 @@ struct Choice {
   Choice(std::vector<std::string> args, std::string_view typed)
       : keys(typed), console(25, nullptr, &keys) {
     initSharedTables(console);
-    mode = chooseMode(console, files, args, settings);
+    ModeChoice choice = chooseMode(console, files, args, settings);
+    mode = choice.mode;
+    status = choice.status;
   }
   ScriptedKeys keys;
   Console console;
   TextFiles files;
   RunSettings settings;
   std::optional<Mode> mode;
+  int status = -1;
 };
 
 TEST(ProgramFlow, FoundScriptsAndMessagesAskNothingMore) {
@@ -70,24 +73,32 @@ TEST(ProgramFlow, EmptyNameEndsWithoutAMode) {
   TempDir dir;
   Choice choice({}, "\r");
   EXPECT_EQ(choice.mode, std::nullopt);
+  EXPECT_EQ(choice.status, 0);
   EXPECT_EQ(choice.console.screen().rowText(14), "Input filename (text/binary)?");
   EXPECT_TRUE(choice.console.screen().rowIsBlank(15));
 }
 
+// A run in which nothing was done ends with status 1, as one that failed does; only the
+// user's own empty answer ends a run without a file with 0.
 TEST(ProgramFlow, RunEndsWithStatus0OrWithTheReportAndStatus1) {
   TempDir dir;
   writeFile("data.bin", std::string("\x01\x02") + std::string(24001, 'd'));
+  std::filesystem::create_directory("folder");
   struct Case {
+    std::string arg;
     std::string typed;
     int status;
     std::string lastLine;
   };
-  for (const Case& c : {Case{"\r", 0, "Sorry -- Tavrin! doesn't support huge scripts yet."},
-                        Case{"n\r\r\r9E9\r", 1, "Overflow"}}) {
+  for (const Case& c :
+       {Case{"data.bin", "\r", 1, "Sorry -- Tavrin! doesn't support huge scripts yet."},
+        Case{"folder", "", 1, "Path/File access error"},
+        Case{"missing.bin", "", 1, "Input filename"},
+        Case{"missing.bin", "\r", 0, "Input filename"}}) {
     ScriptedKeys keys(c.typed);
     Console console(40, nullptr, &keys);
     TextFiles files;
-    EXPECT_EQ(runProgram(console, files, {"data.bin"}, false), c.status) << c.typed;
+    EXPECT_EQ(runProgram(console, files, {c.arg}, false), c.status) << c.arg << c.typed;
     EXPECT_EQ(console.screen().rowText(console.cursorRow() - 1).rfind(c.lastLine, 0), 0u)
         << console.screen().rowText(console.cursorRow() - 1);
     EXPECT_FALSE(files.isOpen(1));
@@ -96,7 +107,7 @@ TEST(ProgramFlow, RunEndsWithStatus0OrWithTheReportAndStatus1) {
   // Nothing was written.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
                           std::filesystem::directory_iterator()),
-            1);
+            2);
 }
 
 TEST(ProgramFlow, BinaryScriptRunEndsWithTheSummaryLine) {

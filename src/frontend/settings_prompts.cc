@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/tavrin_error.h"
 #include "common/text.h"
 #include "console/field_editor.h"
 #include "textio/numeric_reading.h"
@@ -56,7 +57,21 @@ void reshow(Console& console, int column, std::string_view text) {
   console.writeLine(text);
 }
 
-int numericValue(std::string_view answer) { return toInteger(numericReading(answer)); }
+// The answer's numeric value; nothing when its reading fails (a number outside 16 bits,
+// a type character that does not fit), which the prompt treats like a value below its
+// threshold.
+std::optional<int> numericValue(std::string_view answer) {
+  try {
+    return toInteger(numericReading(answer));
+  } catch (const TavrinError&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::string> given(const std::optional<int>& number) {
+  if (!number) return std::nullopt;
+  return std::to_string(*number);
+}
 
 }  // namespace
 
@@ -70,10 +85,14 @@ std::optional<Mode> askRunSettings(Console& console, Mode recommended, int64_t i
   console.setColor(kEmphasisColor);
   console.writeLine(kRecommendEnd);
 
+  const CommandAnswers& answers = settings.answers;
+  const bool yes = answers.yes;
   const std::string recommendedAnswer = script ? "Y" : "N";
-  std::string answer = upperCase(editField(
+  std::optional<std::string> givenFormat;
+  if (answers.script) givenFormat = *answers.script ? "Y" : "N";
+  std::string answer = upperCase(askField(
       console, std::string(kFormatPromptStart) + recommendedAnswer + std::string(kPromptEnd),
-      kFormatWidth));
+      kFormatWidth, givenFormat, yes));
   if (answer != "Y" && answer != "N") answer = recommendedAnswer;
   reshow(console, kFormatColumn, answer);
 
@@ -92,7 +111,7 @@ std::optional<Mode> askRunSettings(Console& console, Mode recommended, int64_t i
   std::string prefixPrompt(kPrefixPromptStart);
   prefixPrompt += settings.defaultPrefix;
   prefixPrompt += kPromptEnd;
-  settings.prefix = upperCase(editField(console, prefixPrompt, kPrefixWidth));
+  settings.prefix = upperCase(askField(console, prefixPrompt, kPrefixWidth, answers.prefix, yes));
   if (settings.prefix.empty()) {
     settings.prefix = settings.defaultPrefix;
     reshow(console, kPrefixColumnBase + static_cast<int>(settings.defaultPrefix.size()),
@@ -101,21 +120,27 @@ std::optional<Mode> askRunSettings(Console& console, Mode recommended, int64_t i
   console.writeLine();
 
   if (mode == Mode::WrapMessage) {
-    settings.tabWidth = numericValue(editField(console, kTabPrompt, kTabWidthWidth));
+    std::optional<int> tabWidth =
+        numericValue(askField(console, kTabPrompt, kTabWidthWidth, given(answers.tabWidth), yes));
+    settings.tabWidth = tabWidth.value_or(0);
     if (settings.tabWidth <= 0) {
       settings.tabWidth = kDefaultTabWidth;
       reshow(console, kTabColumn, kTabReshown);
     }
   }
 
-  settings.pageLength = numericValue(editField(console, kPageLengthPrompt, kPageLengthWidth));
+  std::optional<int> pageLength = numericValue(
+      askField(console, kPageLengthPrompt, kPageLengthWidth, given(answers.pageLength), yes));
+  settings.pageLength = pageLength.value_or(0);
   if (settings.pageLength < kMinPageLength) {
     settings.pageLength = kDefaultPageLength;
     reshow(console, kPageLengthColumn, kPageLengthReshown);
   }
 
-  std::string reserved = editField(console, kReservedPrompt, kReservedWidth);
-  settings.reservedLines = numericValue(reserved);
+  std::string reserved =
+      askField(console, kReservedPrompt, kReservedWidth, given(answers.reservedLines), yes);
+  std::optional<int> reservedLines = numericValue(reserved);
+  settings.reservedLines = reservedLines.value_or(-1);
   if (reserved.empty() || settings.reservedLines < 0) {
     settings.reservedLines = kDefaultReservedLines;
     reshow(console, kReservedColumn, kReservedReshown);

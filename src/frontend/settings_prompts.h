@@ -20,7 +20,7 @@ inline constexpr std::string_view kHugeScriptRefusal =
 // Asks the settings for an input of class EncodeBinary or WrapMessage (the recommendation)
 // and inputLength bytes. Returns the mode chosen with settings.prefix, tabWidth,
 // pageLength, reservedLines and inputLength filled, or nothing when a binary script of the
-// input is refused: the run ends there. An out-of-range page length is thrown (Overflow).
+// input is refused: the run ends there. The answers given as options answer their prompts.
 std::optional<Mode> askRunSettings(Console& console, Mode recommended, int64_t inputLength,
                                    RunSettings& settings);
 

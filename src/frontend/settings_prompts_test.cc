@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "common/tavrin_error.h"
-
 namespace tavrin {
 namespace {
 
@@ -155,6 +153,10 @@ TEST(SettingsPrompts, NumericFieldsHaveTheirOwnThresholds) {
            {Page, "5", 5, page + "5"},
            {Page, "999", 999, page + "999"},
            {Page, "1E2", 100, page + "1E2"},
+           // Readings that fail take the default like a value below the threshold.
+           {Page, "4e4", 85, page + "85"},  // past 16 bits
+           {Page, "1e9", 85, page + "85"},
+           {Page, "1.%", 85, page + "85"},  // a type character that does not fit
            {Reserved, "", 5, reserved + "5"},
            {Reserved, "-1", 5, reserved + "5"},
            {Reserved, "0", 0, reserved + "0"},
@@ -170,18 +172,6 @@ TEST(SettingsPrompts, NumericFieldsHaveTheirOwnThresholds) {
                                         : d.settings.reservedLines;
     EXPECT_EQ(value, c.value) << c.typed;
     EXPECT_EQ(d.row(5 + c.field), c.row) << c.typed;
-  }
-}
-
-TEST(SettingsPrompts, PageLengthOutside16BitsIsAnOverflow) {
-  ScriptedKeys keys("\r\r9E9\r\r");
-  Console console(25, nullptr, &keys);
-  RunSettings settings;
-  try {
-    askRunSettings(console, Mode::EncodeBinary, 100, settings);
-    ADD_FAILURE() << "9E9 was taken";
-  } catch (const TavrinError& error) {
-    EXPECT_EQ(error.message(), kOverflow);
   }
 }
 

@@ -1,0 +1,285 @@
+#include "frontend/command_line.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "common/tavrin_error.h"
+#include "frontend/input_selection.h"
+
+namespace tavrin {
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: tavrin [OPTION]... [FILE]\n"
+    "Moves files through plain-text message systems. The first bytes of FILE choose\n"
+    "what is done with it:\n"
+    "  a binary file       is encoded as a binary script, pages NAME1.BAS, NAME2.BAS...\n"
+    "  a text file         is wrapped into a split message, pages NAME1.TV, NAME2.TV...\n"
+    "  a captured script   is extracted: the file it carries is rebuilt\n"
+    "  a captured message  is filtered back into one text, NAME.OUT\n"
+    "Without FILE, or when it is not found, the file name is asked for.\n"
+    "\n"
+    "Options answer prompts in advance; a prompt that the run does not show ignores\n"
+    "its option. Answers can also be piped in, one a line.\n"
+    "  -s, --script          encode as a binary script (Y to \"Which format\")\n"
+    "  -w, --wrap            wrap as a split message (N to \"Which format\")\n"
+    "  -p, --prefix NAME     destination prefix, at most 6 characters\n"
+    "  -o, --output NAME     name of the filtered text\n"
+    "  -t, --tabs N          expand tabs to N spaces, 1 to 9\n"
+    "  -l, --page-length N   lines a page, 5 to 999\n"
+    "  -r, --reserve N       lines kept free on the first page, 0 to 99\n"
+    "  -f, --replace         a rebuilt file may replace a file of the same name\n"
+    "  -y, --yes             every other prompt takes its default; never wait for a key\n"
+    "  -h, --help            show this text\n"
+    "      --version         show the version\n"
+    "\n"
+    "Exit status: 0 done, or stopped by an empty file name; 1 nothing done (the\n"
+    "answers ended at the file-name prompt, a script refused as too large) or a\n"
+    "failure reported; 2 a bad option; 128+n ended by signal n.\n"
+    "\n"
+    "Run man tavrin for the rest.\n";
+
+constexpr std::string_view kSeeHelp = " (see tavrin --help)";
+
+enum class OptionKind { Flag, Number, Name };
+
+struct OptionSpec {
+  char shortName;  // 0 when the option has only a long name
+  std::string_view longName;
+  OptionKind kind;
+  int low = 0, high = 0;      // Number: the range the field accepts
+  std::size_t maxLength = 0;  // Name: 0 for no limit
+  std::string_view what;      // Number and Name: what the value is, for the messages
+};
+
+constexpr OptionSpec kOptions[] = {
+    {'s', "script", OptionKind::Flag, 0, 0, 0, ""},
+    {'w', "wrap", OptionKind::Flag, 0, 0, 0, ""},
+    {'p', "prefix", OptionKind::Name, 0, 0, 6, "prefix"},
+    {'o', "output", OptionKind::Name, 0, 0, 0, "file name"},
+    {'t', "tabs", OptionKind::Number, 1, 9, 0, "tab width"},
+    {'l', "page-length", OptionKind::Number, 5, 999, 0, "page length"},
+    {'r', "reserve", OptionKind::Number, 0, 99, 0, "number of reserved lines"},
+    {'f', "replace", OptionKind::Flag, 0, 0, 0, ""},
+    {'y', "yes", OptionKind::Flag, 0, 0, 0, ""},
+    {'h', "help", OptionKind::Flag, 0, 0, 0, ""},
+    {0, "version", OptionKind::Flag, 0, 0, 0, ""},
+};
+
+const OptionSpec* findShort(char name) {
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.shortName != 0 && spec.shortName == name) return &spec;
+  }
+  return nullptr;
+}
+
+const OptionSpec* findLong(std::string_view name) {
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.longName == name) return &spec;
+  }
+  return nullptr;
+}
+
+// A value shown in a message: control bytes as "?", so that the message stays one line.
+std::string shown(std::string_view value) {
+  std::string out(value);
+  std::replace_if(
+      out.begin(), out.end(), [](char c) { return static_cast<unsigned char>(c) < 32; }, '?');
+  return out;
+}
+
+// The value of a Number option, or nothing when it is not decimal digits within range.
+std::optional<int> numberValue(const OptionSpec& spec, std::string_view value) {
+  if (value.empty() || value.size() > 3) return std::nullopt;
+  int n = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  if (n < spec.low || n > spec.high) return std::nullopt;
+  return n;
+}
+
+// Stores one option in line; returns false with line.problem set when it is refused.
+bool take(CommandLine& line, const OptionSpec& spec, const std::string& given,
+          std::string_view value) {
+  CommandAnswers& a = line.answers;
+  if (spec.kind == OptionKind::Number) {
+    std::optional<int> n = numberValue(spec, value);
+    if (!n) {
+      line.problem = "option " + given + " takes a " + std::string(spec.what) + " from " +
+                     std::to_string(spec.low) + " to " + std::to_string(spec.high) +
+                     " in decimal digits, not \"" + shown(value) + "\"";
+      return false;
+    }
+    if (spec.shortName == 't') a.tabWidth = *n;
+    if (spec.shortName == 'l') a.pageLength = *n;
+    if (spec.shortName == 'r') a.reservedLines = *n;
+    return true;
+  }
+  if (spec.kind == OptionKind::Name) {
+    if (std::any_of(value.begin(), value.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 32; })) {
+      line.problem =
+          "option " + given + " takes no control characters in its " + std::string(spec.what);
+      return false;
+    }
+    if (spec.maxLength != 0 && value.size() > spec.maxLength) {
+      line.problem = "option " + given + " takes a " + std::string(spec.what) + " of at most " +
+                     std::to_string(spec.maxLength) + " characters, not \"" + shown(value) + "\"";
+      return false;
+    }
+    (spec.shortName == 'p' ? a.prefix : a.output) = std::string(value);
+    return true;
+  }
+  switch (spec.shortName) {
+    case 's':
+      a.script = true;
+      break;
+    case 'w':
+      a.script = false;
+      break;
+    case 'f':
+      a.replace = true;
+      break;
+    case 'y':
+      a.yes = true;
+      break;
+    case 'h':
+      line.action = CommandAction::Help;
+      break;
+    default:
+      line.action = CommandAction::Version;
+      break;
+  }
+  return true;
+}
+
+// Takes one option, spec null for an unknown one. attached is a value written into the same
+// word ("--opt=value", "-lVALUE"); a value-taking option without one takes the next word.
+// Returns false with line.problem set when the option is refused.
+bool takeOption(CommandLine& line, const OptionSpec* spec, const std::string& given,
+                const std::optional<std::string>& attached, const std::vector<std::string>& args,
+                std::size_t& i) {
+  if (spec == nullptr) {
+    line.problem = "unknown option " + shown(given);
+    return false;
+  }
+  if (spec->kind == OptionKind::Flag) {
+    if (attached) {
+      line.problem = "option " + given + " takes no value";
+      return false;
+    }
+    return take(line, *spec, given, {});
+  }
+  std::string value;
+  if (attached) {
+    value = *attached;
+  } else if (i + 1 < args.size()) {
+    value = args[++i];
+  } else {
+    line.problem = "option " + given + " needs a value";
+    return false;
+  }
+  return take(line, *spec, given, value);
+}
+
+CommandLine refused(CommandLine line) {
+  line.action = CommandAction::Refuse;
+  line.problem = "tavrin: " + line.problem + std::string(kSeeHelp);
+  return line;
+}
+
+// True when the name opens for reading: an existing file.
+bool namesExistingFile(TextFiles& files, const std::string& name) {
+  if (name.empty()) return false;
+  try {
+    files.openFile(name, OpenMode::Input, 1);
+  } catch (const TavrinError&) {
+    return false;
+  }
+  files.closeFile(1);
+  return true;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string>& args) {
+  CommandLine line;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      line.words.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (arg[1] == '-') {
+      const std::size_t equals = arg.find('=');
+      const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
+      std::optional<std::string> attached;
+      if (equals != std::string::npos) attached = arg.substr(equals + 1);
+      if (!takeOption(line, findLong(name), "--" + name, attached, args, i)) {
+        return refused(line);
+      }
+      continue;
+    }
+    // One or more short options; a value-taking one takes the rest of the word, if any.
+    for (std::size_t k = 1; k < arg.size(); ++k) {
+      const OptionSpec* spec = findShort(arg[k]);
+      const bool valued = spec != nullptr && spec->kind != OptionKind::Flag;
+      std::optional<std::string> attached;
+      if (valued && k + 1 < arg.size()) attached = arg.substr(k + 1);
+      if (!takeOption(line, spec, std::string("-") + arg[k], attached, args, i)) {
+        return refused(line);
+      }
+      if (valued) break;
+    }
+  }
+  return line;
+}
+
+CommandLine readCommandLine(TextFiles& files, const std::vector<std::string>& args) {
+  const std::string tail = commandTail(args);
+  CommandLine plain;
+  plain.words = args;
+  CommandLine line = parseCommandLine(args);
+  const bool onlyWords = line.action == CommandAction::Run && line.words == args;
+  if (onlyWords || namesExistingFile(files, tail)) return plain;
+  if (tail == "--HELP" || tail == "-H") line.action = CommandAction::Help;
+  if (tail == "--VERSION") line.action = CommandAction::Version;
+  return line;
+}
+
+std::string usageText() { return std::string(kUsage); }
+
+int commandLineStatus(CommandAction action) {
+  return action == CommandAction::Refuse ? kUsageExitStatus : 0;
+}
+
+std::optional<int> answerWithoutConsole(const std::vector<std::string>& args) {
+  TextFiles files;
+  const CommandLine line = readCommandLine(files, args);
+  switch (line.action) {
+    case CommandAction::Run:
+      return std::nullopt;
+    case CommandAction::Help:
+      std::fputs(usageText().c_str(), stdout);
+      break;
+    case CommandAction::Version:
+      std::fputs(std::string(kVersionLine).c_str(), stdout);
+      break;
+    case CommandAction::Refuse:
+      std::fputs((line.problem + "\n").c_str(), stderr);
+      break;
+  }
+  std::fflush(stdout);
+  return commandLineStatus(line.action);
+}
+
+}  // namespace tavrin
