@@ -76,10 +76,10 @@ ModeChoice chooseMode(Console& console, TextFiles& files, const std::vector<std:
 
 int runProgram(Console& console, TextFiles& files, const std::vector<std::string>& args,
                bool screenIsTerminal) {
+  RunSettings settings;
   try {
     try {
       initSharedTables(console);
-      RunSettings settings;
       const ModeChoice choice = chooseMode(console, files, args, settings);
       int status = choice.status;
       if (choice.mode) status = runMode(console, files, *choice.mode, settings);
@@ -89,7 +89,8 @@ int runProgram(Console& console, TextFiles& files, const std::vector<std::string
       throw TavrinError(kOutOfStringSpace);
     }
   } catch (const TavrinError& error) {
-    showErrorReport(console, error, screenIsTerminal);
+    // With --yes the run never waits for a key, "Hit any key" included.
+    showErrorReport(console, error, screenIsTerminal && !settings.answers.yes);
     closeAfterFailure(files);
     return kErrorExitStatus;
   }
