@@ -25,11 +25,18 @@ std::string fixture(const std::string& name) {
   return readFile(sourceDir() + "/tests/fixtures/hostile/" + name);
 }
 
-std::string lastLine(const std::string& transcript) {
+// The transcript's last n lines that are not empty, joined by "|".
+std::string lastLines(const std::string& transcript, std::size_t n) {
   std::vector<std::string> lines = transcriptLines(transcript);
-  while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  return lines.empty() ? std::string() : lines.back();
+  std::erase(lines, "");
+  std::string last;
+  for (std::size_t i = lines.size() - std::min(n, lines.size()); i < lines.size(); ++i) {
+    last += (last.empty() ? "" : "|") + lines[i];
+  }
+  return last;
 }
+
+std::string lastLine(const std::string& transcript) { return lastLines(transcript, 1); }
 
 const std::string kData = std::string("\0\0\0\xFF", 4);  // what the intact script carries
 
@@ -65,7 +72,7 @@ TEST(HostileCapture, EachEndsAsItShouldAndLeavesOnlyWhatItShould) {
       {"byte_count_negative.txt", bad, 1, {"DATA.BIN"}, ""},
       {"symbol_count_huge.txt", error, 1, {"DATA.BIN"}, ""},
       {"checksum_out_of_range.txt", error, 1, {"DATA.BIN"}, ""},
-      {"trailer_missing.txt", error, 1, {"DATA.BIN"}, ""},
+      {"trailer_missing.txt", "The capture ends inside page 1.", 1, {"DATA.BIN"}, ""},
       {"page_marker_at_4079.txt", "Complete!", 0, {"CAPTUR.OUT"}, "The message\r\n\r\n"},
       // One byte further the marker is not seen: the capture is wrapped as a text.
       {"page_marker_at_4080.txt", "Complete!", 0, {"CAPTUR1.TV"}},
@@ -141,8 +148,11 @@ TEST(HostileCapture, ACaptureOfHundredsOfMegabytesWhoseEndNeverComes) {
   const std::string script = fixture("trailer_missing.txt") + "'>> Continued on pg. 2\r\n";
   const std::string pages =
       "'>>> Start of page 1.\r\n\r\nThe message\r\n\r\n'>>> Continued on page 2 \r\n";
-  for (const Case& c : {Case{script, "Error reading script.", 1, "DATA.BIN", ""},
-                        Case{pages, "Complete!", 0, "HUGE.OUT", "The message\r\n\r\n"}}) {
+  // Each capture ends after a page whose next page never comes: the mail after it is
+  // no page and is read only by the cutting, and the result says that the rest is missing.
+  const std::string cutOff = "The capture ends after page 1; page 2 and any after it are missing.";
+  for (const Case& c : {Case{script, "Error reading script.|" + cutOff, 1, "DATA.BIN", ""},
+                        Case{pages, "Complete!|" + cutOff, 1, "HUGE.OUT", "The message\r\n\r\n"}}) {
     SCOPED_TRACE(c.made);
     TempDir dir;
     {
@@ -159,7 +169,7 @@ TEST(HostileCapture, ACaptureOfHundredsOfMegabytesWhoseEndNeverComes) {
     RunResult r = runTavrin(options);
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitStatus, c.status);
-    EXPECT_EQ(lastLine(r.output), c.last) << r.output.substr(r.output.size() - 500);
+    EXPECT_EQ(lastLines(r.output, 2), c.last) << r.output.substr(r.output.size() - 500);
     EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{c.made, "huge.txt"}));
     EXPECT_EQ(readFile(c.made), c.madeBytes);
     EXPECT_EQ(fs::file_size("huge.txt"), size);

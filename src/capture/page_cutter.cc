@@ -176,7 +176,8 @@ std::string pageList(const std::vector<PageSpan>& spans, bool& single) {
 
 }  // namespace
 
-CutCapture cutCapture(TextFiles& files, int channel, int64_t markerPosition, CaptureFormat format) {
+CutCapture cutCapture(Console& console, TextFiles& files, int channel, int64_t markerPosition,
+                      CaptureFormat format) {
   const FormatLines kinds = FormatLines::of(format);
   CutCapture cut;
   Posting posting;
@@ -194,9 +195,12 @@ CutCapture cutCapture(TextFiles& files, int channel, int64_t markerPosition, Cap
   const bool script = format == CaptureFormat::Script;
   files.setPosition(channel, script ? 1 : markerPosition);
   bool markerPassed = !script;
+  std::string line;
   while (!files.atEnd(channel)) {
+    console.throwIfEnding();
     const int64_t begin = files.position(channel);
-    const std::string line = files.readLine(channel);
+    // A line too long to keep is no page-break line; the reader meets it if a page holds it.
+    files.readLineWithin(channel, line);
     const int64_t end = files.position(channel);
     std::optional<int64_t> started;
     if (!markerPassed && begin >= markerPosition) {

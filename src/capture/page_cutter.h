@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "textio/text_files.h"
 
 namespace tavrin {
@@ -53,8 +54,10 @@ struct CutCapture {
 // searched too, since later pages may have been saved first; a message is cut from
 // markerPosition on. A page 1 begins a second posting only when the posting before has its
 // page 1 and has ended (the trailer's last line, the closing snip banner); a script gives its
-// first posting only. Failures of the line reader propagate.
-CutCapture cutCapture(TextFiles& files, int channel, int64_t markerPosition, CaptureFormat format);
+// first posting only. A line too long to keep is passed over; failures to read propagate,
+// and so does an ending signal, which the console is asked about at every line.
+CutCapture cutCapture(Console& console, TextFiles& files, int channel, int64_t markerPosition,
+                      CaptureFormat format);
 
 // The lines that tell the report, in the order they are shown; none for whole pages in order.
 std::vector<std::string> reportLines(const CaptureReport& report);

@@ -19,6 +19,8 @@ using testing::writeFile;
 
 using Lines = std::vector<std::string>;
 
+ScriptedKeys keys("");
+
 std::string joinLines(const Lines& lines, const std::string& end) {
   std::string text;
   for (const std::string& line : lines) text += line + end;
@@ -82,6 +84,7 @@ TEST(PageCutter, CutsPagesIntoPageOrderAndTellsWhatTheNumbersSay) {
   };
   const std::vector<Case> cases = {
       {"in order", {{1}, {2}, {3}}, {{1}, {2}, {3}}, {}},
+      {"in order, LF", {{1}, {2}, {3}}, {{1}, {2}, {3}}, {}, "\n"},
       {"in order, CR", {{1}, {2}, {3}}, {{1}, {2}, {3}}, {}, "\r"},
       {"swapped", {{1}, {3}, {2}}, {{1}, {2}, {3}}, {"Out of order: read in page order."}},
       {"reversed", {{3}, {2}, {1}}, {{1}, {2}, {3}}, {"Out of order: read in page order."}},
@@ -138,7 +141,8 @@ TEST(PageCutter, CutsPagesIntoPageOrderAndTellsWhatTheNumbersSay) {
       writeFile("capture.txt", capture);
       TextFiles files;
       files.openFile("CAPTURE.TXT", OpenMode::Input, 1);
-      CutCapture cut = cutCapture(files, 1, marker, format);
+      Console console(25, nullptr, &keys);
+      CutCapture cut = cutCapture(console, files, 1, marker, format);
       std::string joined;
       for (const ByteRange& r : cut.ranges) {
         joined += capture.substr(static_cast<std::size_t>(r.begin - 1),
@@ -172,7 +176,8 @@ TEST(PageCutter, APageOneAfterTheEndBeginsASecondPosting) {
     writeFile("capture.txt", capture);
     TextFiles files;
     files.openFile("CAPTURE.TXT", OpenMode::Input, 1);
-    CutCapture cut = cutCapture(files, 1, 1, format);
+    Console console(25, nullptr, &keys);
+    CutCapture cut = cutCapture(console, files, 1, 1, format);
     std::string joined;
     for (const ByteRange& r : cut.ranges) {
       joined += capture.substr(static_cast<std::size_t>(r.begin - 1),
@@ -203,7 +208,8 @@ TEST(PageCutter, AStartLineWithoutDigitsStartsNoPage) {
     writeFile("capture.txt", capture);
     TextFiles files;
     files.openFile("CAPTURE.TXT", OpenMode::Input, 1);
-    CutCapture cut = cutCapture(files, 1, 1, format);
+    Console console(25, nullptr, &keys);
+    CutCapture cut = cutCapture(console, files, 1, 1, format);
     ASSERT_EQ(cut.ranges.size(), 2u);
     EXPECT_EQ(capture.substr(cut.ranges[0].begin - 1, cut.ranges[0].end - cut.ranges[0].begin),
               one);

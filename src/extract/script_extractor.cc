@@ -2,7 +2,9 @@
 
 #include <exception>
 #include <string_view>
+#include <utility>
 
+#include "capture/page_lines.h"
 #include "common/tavrin_error.h"
 #include "extract/script_lines.h"
 #include "textio/error_report.h"
@@ -20,10 +22,10 @@ constexpr std::size_t kOutputChunk = 4096;
 
 // Collects the data lines up to the first trailer line and returns that line. Page-break
 // lines switch skipping on and off; while skipping, every other line is ignored.
-std::string collectDataLines(ScriptExtractor& x, Console& console, TextFiles& files) {
-  while (!files.atEnd(1)) {
+std::string collectDataLines(ScriptExtractor& x, Console& console, PageLines& pages) {
+  while (!pages.atEnd()) {
     console.throwIfEnding();
-    std::string line = files.readLine(1);
+    std::string line = pages.readLine();
     switch (scriptLineKind(line)) {
       case ScriptLineKind::Data:
         if (!x.skipping) appendDataLine(x.symbols, line);
@@ -36,17 +38,17 @@ std::string collectDataLines(ScriptExtractor& x, Console& console, TextFiles& fi
         break;
     }
   }
-  throw TavrinError(kNotAScript, "while looking for the trailer of " + files.fileName(1));
+  throw TavrinError(kNotAScript, "while looking for the trailer");
 }
 
 // The checksum line is the third line after the first trailer line that is neither a
 // page-break line nor read while skipping, so a page break may fall in between. Reading
 // past the end fails as any line read does.
-std::string findChecksumLine(ScriptExtractor& x, Console& console, TextFiles& files) {
+std::string findChecksumLine(ScriptExtractor& x, Console& console, PageLines& pages) {
   int counted = 0;
   for (;;) {
     console.throwIfEnding();
-    std::string line = files.readLine(1);
+    std::string line = pages.readLine();
     if (scriptLineKind(line) == ScriptLineKind::PageBreak) {
       x.skipping = !x.skipping;
     } else if (!x.skipping && ++counted == 3) {
@@ -95,23 +97,25 @@ int runExtraction(ScriptExtractor& x, Console& console, TextFiles& files,
                   const RunSettings& settings) {
   files.closeAll();
   files.openFile(settings.inputName, OpenMode::Input, 1, kScriptReadBuffer);
-  files.setPosition(1, settings.markerPosition);
-  files.readLine(1);  // the rest of the first header line
-  x.outputName = outputNameFromHeader(files.readLine(1));
+  CutCapture cut = cutCapture(console, files, 1, settings.markerPosition, CaptureFormat::Script);
+  x.report = cut.report;
+  PageLines pages(files, 1, std::move(cut.ranges));
+  pages.readLine();  // the rest of the first header line
+  x.outputName = outputNameFromHeader(pages.readLine());
   if (files.sameFileAsOpen(x.outputName, 1)) {
     throw TavrinError(kFileAlreadyOpen, "while opening " + x.outputName);
   }
   files.openFile(x.outputName, OpenMode::BinaryEmptied, 2);
   console.writeLine("Loading " + settings.inputName + "...");
-  files.readLine(1);  // the third header line
+  pages.readLine();  // the third header line
 
-  std::string trailer = collectDataLines(x, console, files);
+  std::string trailer = collectDataLines(x, console, pages);
   x.byteCount = statedByteCount(trailer);
   x.symbolCount = statedSymbolCount(trailer);
   if (x.symbolCount != static_cast<double>(x.symbols.size())) {
     throw TavrinError(kNotAScript, "while counting the symbols of " + settings.inputName);
   }
-  x.storedChecksum = statedChecksum(findChecksumLine(x, console, files));
+  x.storedChecksum = statedChecksum(findChecksumLine(x, console, pages));
   files.closeFile(1);
 
   console.writeLine("Decoding " + settings.inputName + "...");
@@ -140,19 +144,22 @@ int extractScript(Console& console, TextFiles& files, const RunSettings& setting
   console.writeLine();
   console.writeLine("Examining " + settings.inputName + "...");
   ScriptExtractor x;
+  int status = kErrorExitStatus;
   try {
-    return runExtraction(x, console, files, settings);
+    status = runExtraction(x, console, files, settings);
   } catch (const std::exception&) {
     // Every failure of this mode, TavrinError or not, ends it in these words; the
     // error report is never shown here.
     console.writeLine(kErrorReadingScript);
+    try {
+      files.closeAll();
+    } catch (const std::exception&) {
+      // The failure has been reported already; what could be written stays.
+    }
   }
-  try {
-    files.closeAll();
-  } catch (const std::exception&) {
-    // The failure has been reported already; what could be written stays.
-  }
-  return kErrorExitStatus;
+  // What the page numbers told, after the result line whatever it was.
+  for (const std::string& line : reportLines(x.report)) console.writeLine(line);
+  return status;
 }
 
 }  // namespace tavrin

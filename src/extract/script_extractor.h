@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "capture/page_cutter.h"
 #include "common/run_settings.h"
 #include "console/console.h"
 #include "extract/symbol_decoder.h"
@@ -29,11 +30,13 @@ struct ScriptExtractor {
   double symbolCount = 0;      // stated by the first trailer line
   int16_t storedChecksum = 0;  // stated by the checksum line
   SymbolDecoder decoder;
+  CaptureReport report;  // what the page numbers of the capture told
 };
 
 // Runs the whole mode on settings.inputName from settings.markerPosition and returns the
 // exit status: 0 when the file was rebuilt with the right length and checksum, 1 after
-// "Bad checksum or incomplete script!" or "Error reading script.". Every failure of the
+// "Bad checksum or incomplete script!" or "Error reading script.". The pages are read in
+// page order, and what their numbers tell follows the result line. Every failure of the
 // mode is caught and shown as "Error reading script."; all files are closed on return.
 int extractScript(Console& console, TextFiles& files, const RunSettings& settings);
 

@@ -149,21 +149,18 @@ TEST(ScriptExtractorTest, CapturedMessages) {
        concat({kMailHead, kFourPage1, kMailBetween, kFourPage2, kMailBetween, kFourPage3,
                kMailBetween, kFourPage4}),
        0, "DATA.BIN successfully extracted.", allOnes},
-      // The apostrophe line switches skipping off: "Thanks" counts as the first line after
-      // T1, the start line of page 2 switches skipping on again until its continued line,
-      // and "Alice" is taken as the checksum line, which states 0.
+      // Mail between the pages is left out before the lines are read, so an apostrophe
+      // line in it no longer puts the page-break lines out of step.
       {"apostrophe line between pages while the checksum line is sought",
        concat({kThreePage1,
                {"From: alice", "'quoted by the mail program", "Thanks, see below"},
                kThreePage2,
                {"-- ", "Alice"},
                kThreePage3}),
-       1, "Bad checksum or incomplete script!", allOnes},
-      // Here "Greetings" becomes a data line, and the rest of the script falls between
-      // page-break lines that are now out of step: no trailer is ever found.
+       0, "DATA.BIN successfully extracted.", allOnes},
       {"apostrophe line between pages while data lines are collected",
-       concat({kFourPage1, {"'quoted", "Greetings"}, kFourPage2, kFourPage3, kFourPage4}), 1,
-       "Error reading script.", ""},
+       concat({kFourPage1, {"'quoted", "Greetings"}, kFourPage2, kFourPage3, kFourPage4}), 0,
+       "DATA.BIN successfully extracted.", allOnes},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -186,6 +183,8 @@ TEST(ScriptExtractorTest, FailuresShowErrorReadingScript) {
     // What stands before the message on its row: a failure while decoding leaves the
     // cursor just after the bar drawn so far.
     std::string rowStart = "";
+    // The line after it: what the page numbers told.
+    std::string report = "";
   };
   auto data1With = [](std::size_t index, std::string line) {
     std::vector<std::string> lines = data1Lines();
@@ -200,7 +199,8 @@ TEST(ScriptExtractorTest, FailuresShowErrorReadingScript) {
   std::vector<std::string> tooManySymbols(521, "G\"" + std::string(63, '$'));
   const std::vector<Case> cases = {
       {"no ,1, in the header", data1With(1, "FOR A=0 TO 6:OPEN \"B\",2,\"DATA.BIN"), std::nullopt},
-      {"no trailer before the end", data1Without(4), ""},
+      {"no trailer before the end", data1Without(4), "", [] {}, "",
+       "The capture ends inside page 1."},
       {"no $)<> in the trailer", data1With(4, "N=4:K=255:IF LEN(C$)=6 THEN ?\"Bad script!\":END"),
        ""},
       {"symbol count differs", data1With(4, t1("4", "7")), ""},
@@ -208,7 +208,8 @@ TEST(ScriptExtractorTest, FailuresShowErrorReadingScript) {
       {"byte count 0", data1With(4, t1("0", "6")), "", [] {}, std::string(50, '\xB2')},
       {"byte count past 16 bits", data1With(4, t1("40000", "6")), ""},
       {"blanks after the closing quote", data1With(3, "G\"*$d\"  "), ""},
-      {"input ends while the checksum line is sought", data1Without(6), ""},
+      {"input ends while the checksum line is sought", data1Without(6), "", [] {}, "",
+       "The capture ends inside page 1."},
       {"symbol string past the text limit",
        onePage("DATA.BIN", tooManySymbols, "24570", "32823", "0"), ""},
       // No symbols at all, yet 30000 bytes stated: symbols past the end read as 0 until
@@ -225,8 +226,14 @@ TEST(ScriptExtractorTest, FailuresShowErrorReadingScript) {
     c.setup();
     Extraction run = runExtract("DATA1.BAS", joinLines(c.lines));
     EXPECT_EQ(run.status, 1);
-    ASSERT_FALSE(run.rows.empty());
-    EXPECT_EQ(run.rows.back(), c.rowStart + "Error reading script.");
+    std::vector<std::string> rows = run.rows;
+    if (!c.report.empty()) {
+      ASSERT_FALSE(rows.empty());
+      EXPECT_EQ(rows.back(), c.report);
+      rows.pop_back();
+    }
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back(), c.rowStart + "Error reading script.");
     if (!c.output) {
       EXPECT_FALSE(std::filesystem::is_regular_file("DATA.BIN"));
     } else {

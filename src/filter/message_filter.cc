@@ -1,5 +1,7 @@
 #include "filter/message_filter.h"
 
+#include <utility>
+
 #include "common/shared_tables.h"
 #include "common/text.h"
 #include "console/field_editor.h"
@@ -63,10 +65,10 @@ void joinAndWrite(MessageFilter& filter, Console& console, TextFiles& files,
   turnSpinner(filter, console);
 }
 
-void filterLines(MessageFilter& filter, Console& console, TextFiles& files) {
-  while (!files.atEnd(kInputChannel)) {
+void filterLines(MessageFilter& filter, Console& console, TextFiles& files, PageLines& pages) {
+  while (!pages.atEnd()) {
     console.throwIfEnding();
-    const std::string raw = files.readLine(kInputChannel);
+    const std::string raw = pages.readLine();
     // The empty line that follows every page marker line is dropped. Only a line with
     // nothing on it is taken for it, so a damaged capture loses no text here.
     if (filter.afterPageMarker) {
@@ -108,7 +110,7 @@ void filterLines(MessageFilter& filter, Console& console, TextFiles& files) {
   }
 }
 
-void filterMessage(Console& console, TextFiles& files, const RunSettings& settings) {
+int filterMessage(Console& console, TextFiles& files, const RunSettings& settings) {
   const std::string defaultName = settings.defaultPrefix + kOutputNameSuffix;
   const std::string prompt = "Output filename [" + defaultName + "]? ";
   std::string outputName = upperCase(
@@ -126,17 +128,21 @@ void filterMessage(Console& console, TextFiles& files, const RunSettings& settin
   // Opening for output refuses a name that reaches the file open on channel 1, whatever
   // its spelling, before the file is emptied.
   files.openFile(outputName, OpenMode::Output, kOutputChannel, kFilterBufferSize);
-  files.setPosition(kInputChannel, settings.markerPosition);
 
   console.writeLine();
   console.write(kWorkingText);
 
+  CutCapture cut =
+      cutCapture(console, files, kInputChannel, settings.markerPosition, CaptureFormat::Message);
+  PageLines pages(files, kInputChannel, std::move(cut.ranges));
   MessageFilter filter;
-  filterLines(filter, console, files);
+  filterLines(filter, console, files, pages);
 
   files.closeAll();
   console.locate(std::nullopt, 1);
   console.writeLine(kCompleteText);
+  for (const std::string& line : reportLines(cut.report)) console.writeLine(line);
+  return reportsIncomplete(cut.report) ? kIncompleteExitStatus : 0;
 }
 
 }  // namespace tavrin

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "capture/page_lines.h"
 #include "common/run_settings.h"
 #include "console/console.h"
 #include "textio/text_files.h"
@@ -37,15 +38,20 @@ struct MessageFilter {
 // "Illegal function call".
 void joinAndWrite(MessageFilter& filter, Console& console, TextFiles& files, std::string_view text);
 
-// Handles every line from channel 1's current position to its end, writing the message
-// body to channel 2. A carry still held at the end is written as it was read.
-void filterLines(MessageFilter& filter, Console& console, TextFiles& files);
+// Handles every line of the pages (read from channel 1), writing the message body to
+// channel 2. A carry still held at the end is written as it was read.
+void filterLines(MessageFilter& filter, Console& console, TextFiles& files, PageLines& pages);
+
+// The exit status of a filtering run whose text was written but is not whole.
+inline constexpr int kIncompleteExitStatus = 1;
 
 // The whole FilterMessage mode: asks for the output name (default defaultPrefix + ".OUT"),
-// filters settings.inputName from settings.markerPosition into it and shows "Complete!".
-// Closes every file on a normal end; failures propagate as TavrinError, the files and the
+// filters the pages of settings.inputName, found from settings.markerPosition on and read
+// in page order, into it, shows "Complete!" and then what the page numbers told. Returns
+// the exit status: 1 when pages are missing or the capture is cut off, else 0. Closes
+// every file on a normal end; failures propagate as TavrinError, the files and the
 // output written so far left as they are. An output name that reaches the input file is
 // "File already open" before anything is written.
-void filterMessage(Console& console, TextFiles& files, const RunSettings& settings);
+int filterMessage(Console& console, TextFiles& files, const RunSettings& settings);
 
 }  // namespace tavrin

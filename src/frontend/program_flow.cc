@@ -32,8 +32,7 @@ int runMode(Console& console, TextFiles& files, Mode mode, const RunSettings& se
     case Mode::ExtractScript:
       return extractScript(console, files, settings);
     case Mode::FilterMessage:
-      filterMessage(console, files, settings);
-      break;
+      return filterMessage(console, files, settings);
     case Mode::WrapMessage:
       splitMessage(console, files, settings);
       break;
