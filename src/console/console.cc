@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "console/cp437.h"
+
 namespace tavrin {
 
 Console::Console(int rows, ScreenSink* sink, KeySource* keys)
@@ -94,6 +96,8 @@ void Console::clearScreen() {
   wrapPending_ = false;
   if (sink_) sink_->cleared(model_);
 }
+
+std::string Console::shownText(std::string_view text) const { return cellsOfText(text, utf8Text_); }
 
 std::string Console::pollKey() {
   std::string key = keys_ ? keys_->poll() : std::string();

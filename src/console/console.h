@@ -32,6 +32,14 @@ class Console {
   void setCursorVisible(bool on);
   void clearScreen();
 
+  // Names and answers are UTF-8 text (the locale's character set is UTF-8): typed keys
+  // arrive as UTF-8, fields count characters, and shownText decodes. Off unless set.
+  void setUtf8Text(bool on) { utf8Text_ = on; }
+  bool utf8Text() const { return utf8Text_; }
+  // The cells that show a text holding names or answers (cellsOfText in console/cp437.h):
+  // one cell a character. Texts of the program itself are written as they are.
+  std::string shownText(std::string_view text) const;
+
   // Empty when no key waits; see KeySource for the form of a key.
   std::string pollKey();
   // Shows the screen's exact state, then waits for a key.
@@ -72,6 +80,7 @@ class Console {
   int fg_ = 7;
   int bg_ = 0;
   bool wrapPending_ = false;
+  bool utf8Text_ = false;
 };
 
 }  // namespace tavrin

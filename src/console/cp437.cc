@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "common/utf8.h"
+
 namespace tavrin {
 namespace {
 
@@ -69,10 +71,37 @@ std::size_t putUtf8Glyph(char* out, unsigned char b) {
 }
 
 unsigned char cp437FromUnicode(char32_t u) {
-  for (int b = 128; b < 256; ++b) {
-    if (kGlyphs[b] == u) return static_cast<unsigned char>(b);
+  if (u < 0x80) return static_cast<unsigned char>(u);
+  for (int b = 1; b < 256; ++b) {
+    if (kGlyphs[b] == u && (b < 32 || b >= 127)) return static_cast<unsigned char>(b);
   }
   return 0;
+}
+
+std::string cellsOfText(std::string_view text, bool utf8) {
+  if (!utf8) return std::string(text);
+  std::string cells;
+  cells.reserve(text.size());
+  for (std::size_t at = 0, length = 0; at < text.size(); at += length) {
+    const char32_t u = decodeCharacter(text, at, length);
+    if (u == kInvalidCharacter) {
+      cells += text[at];
+    } else {
+      const unsigned char b = cp437FromUnicode(u);
+      cells += b != 0 || u == 0 ? static_cast<char>(b) : '?';
+    }
+  }
+  return cells;
+}
+
+std::size_t putTerminalGlyph(char* out, unsigned char b, bool utf8) {
+  if (utf8) return putUtf8Glyph(out, b);
+  if (b < 32 || b == 127 || (b >= 128 && b < 160)) {
+    out[0] = b == 0 ? ' ' : '?';
+  } else {
+    out[0] = static_cast<char>(b);
+  }
+  return 1;
 }
 
 }  // namespace tavrin

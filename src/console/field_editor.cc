@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/utf8.h"
+
 namespace tavrin {
 namespace {
 
@@ -12,29 +14,34 @@ std::string withoutOuterBlanks(const std::string& text) {
 }
 
 // The last characters of text that fit in a field of width columns.
-std::string_view shownPart(std::string_view text, std::size_t width) {
-  return text.size() > width ? text.substr(text.size() - width) : text;
+std::string_view shownPart(std::string_view text, std::size_t width, bool utf8) {
+  const std::size_t count = countCharacters(text, utf8);
+  if (count <= width) return text;
+  return text.substr(firstCharacters(text, count - width, utf8).size());
 }
 
 }  // namespace
 
 std::string editField(Console& console, std::string_view prompt, int maxLength,
                       std::size_t capacity) {
+  const bool utf8 = console.utf8Text();
+  const std::string shownPrompt = console.shownText(prompt);
   if (maxLength < 1) {
-    maxLength = kScreenColumns - console.cursorColumn() - static_cast<int>(prompt.size());
+    maxLength = kScreenColumns - console.cursorColumn() - static_cast<int>(shownPrompt.size());
   }
   const auto width = static_cast<std::size_t>(std::max(maxLength, 0));
   capacity = std::max(capacity, width);
   console.setColor(kPromptColor);
-  console.write(prompt);
+  console.write(shownPrompt);
   const int row = console.cursorRow();
   const int start = console.cursorColumn();
   console.setColor(kAnswerColor);
 
+  // The text as typed (UTF-8 in a UTF-8 locale); one cell a character.
   std::string text;
   bool redrawPending = false;
   for (;;) {
-    const std::string_view shown = shownPart(text, width);
+    const std::string shown = console.shownText(shownPart(text, width, utf8));
     if (redrawPending) {
       // The trailing blank wipes a character just removed.
       console.setCursorVisible(false);
@@ -47,16 +54,18 @@ std::string editField(Console& console, std::string_view prompt, int maxLength,
     console.setCursorVisible(true);
 
     const std::string key = console.waitKey();
-    if (key.size() != 1) continue;  // keys without a character code do nothing
+    if (key.empty() || key[0] == '\0') continue;  // keys without a character code do nothing
     const auto code = static_cast<unsigned char>(key[0]);
     if (code >= 32) {
-      if (text.size() < capacity) {
-        text += static_cast<char>(code);
+      // A byte that only completes the last character (piped text comes byte by byte)
+      // takes no room.
+      if (countCharacters(text + key, utf8) <= capacity) {
+        text += key;
         redrawPending = true;
       }
     } else if (code == 8) {
       if (!text.empty()) {
-        text.pop_back();
+        text.erase(lastCharacterStart(text, utf8));
         redrawPending = true;
       }
     } else if (code == 13) {
@@ -65,7 +74,7 @@ std::string editField(Console& console, std::string_view prompt, int maxLength,
       if (text.empty()) break;
       console.setCursorVisible(false);
       console.locate(row, start);
-      console.write(std::string(shownPart(text, width).size() + 1, ' '));
+      console.write(std::string(countCharacters(shownPart(text, width, utf8), utf8) + 1, ' '));
       text.clear();
     }
   }
@@ -76,10 +85,11 @@ std::string editField(Console& console, std::string_view prompt, int maxLength,
 
 std::string answerField(Console& console, std::string_view prompt, std::string_view answer) {
   console.setColor(kPromptColor);
-  console.write(prompt);
+  console.write(console.shownText(prompt));
   console.setColor(kAnswerColor);
   const int room = kScreenColumns - console.cursorColumn();
-  console.write(shownPart(answer, static_cast<std::size_t>(std::max(room, 0))));
+  console.write(console.shownText(
+      shownPart(answer, static_cast<std::size_t>(std::max(room, 0)), console.utf8Text())));
   console.setCursorVisible(true);
   console.writeLine();
   return withoutOuterBlanks(std::string(answer));

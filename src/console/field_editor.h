@@ -13,10 +13,12 @@ namespace tavrin {
 inline constexpr int kPromptColor = 14;
 inline constexpr int kAnswerColor = 7;
 
-// Returns the answer with blanks removed at both ends. maxLength below 1 asks for the
-// automatic width (80 - cursor column - prompt length). A capacity above the width lets the
-// answer grow to that many characters, of which the field shows the last ones. Leaves the
-// cursor shown, at column 1 of the row below the answer, with colour 7 in force.
+// Returns the answer with blanks removed at both ends, as typed (UTF-8 when the console
+// holds UTF-8 text: the width and the capacity then count characters, and the prompt and
+// the answer are shown decoded). maxLength below 1 asks for the automatic width (80 -
+// cursor column - prompt length). A capacity above the width lets the answer grow to that
+// many characters, of which the field shows the last ones. Leaves the cursor shown, at
+// column 1 of the row below the answer, with colour 7 in force.
 std::string editField(Console& console, std::string_view prompt, int maxLength,
                       std::size_t capacity = 0);
 

@@ -128,6 +128,46 @@ TEST(FieldEditor, KeysAndTheAnswersTheyGive) {
   }
 }
 
+// In a UTF-8 locale the answer is the typed UTF-8 text, its width counts characters, and
+// the field shows each character as its code-page-437 glyph or "?".
+TEST(FieldEditor, Utf8AnswersCountCharacters) {
+  const std::string bs = "\b";
+  const std::string ae = "\xC3\xA4", oe = "\xC3\xB6", sz = "\xC3\x9F", euro = "\xE2\x82\xAC";
+  struct Case {
+    const char* what;
+    std::vector<std::string> keys;
+    int width;
+    std::string answer;
+    std::string cells;  // the field's cells
+  };
+  const std::vector<Case> cases = {
+      {"a full field of two-byte characters",
+       {ae, oe, ae, oe, ae, oe, sz, "\r"},
+       6,
+       ae + oe + ae + oe + ae + oe,
+       "\x84\x94\x84\x94\x84\x94"},
+      {"backspace takes a whole character", {"x", euro, bs, sz, "\r"}, 6, "x" + sz, "x\xE1"},
+      {"a character code page 437 lacks is shown as ?",
+       {euro, "\xF0\x9F\x98\x80", "\r"},
+       2,
+       euro + "\xF0\x9F\x98\x80",
+       "??"},
+      // Piped text arrives byte by byte: a byte that completes a character takes no room.
+      {"bytes one at a time", {"c", "a", "f", "\xC3", "\xA9", "s", "\r"}, 4, "caf\xC3\xA9",
+       "caf\x82"},
+      {"an invalid byte is a character shown as its glyph", {"\xFF", "a", "\r"}, 2, "\xFF" "a",
+       "\xFF" "a"},
+  };
+  for (const Case& c : cases) {
+    Edit edit{};
+    edit.console.setUtf8Text(true);
+    for (const std::string& key : c.keys) edit.watched.script.press(key);
+    edit.console.locate(3, 1);
+    EXPECT_EQ(edit.run("N\xC3\xA4me? ", c.width), c.answer) << c.what;
+    EXPECT_EQ(edit.console.screen().rowText(3), "N\x84me? " + c.cells) << c.what;
+  }
+}
+
 TEST(FieldEditor, EscBlanksTheFieldAndNothingBeyond) {
   Edit edit{"a", "b", "c", "\x1b", "\r"};
   edit.console.locate(2, 1);

@@ -1,6 +1,6 @@
 #include "console/key_decoder.h"
 
-#include "console/cp437.h"
+#include "common/utf8.h"
 #include "console/key_source.h"
 
 namespace tavrin {
@@ -133,11 +133,10 @@ void KeyDecoder::finishSs3(unsigned char final) {
 }
 
 void KeyDecoder::finishUtf8() {
-  const auto lead = static_cast<unsigned char>(pending_[0]);
-  char32_t u = lead & (0x3F >> (utf8Length_ - 1));
-  for (std::size_t i = 1; i < pending_.size(); ++i) u = (u << 6) | (pending_[i] & 0x3F);
+  std::size_t length = 0;
+  // An overlong form or a surrogate is no key.
+  if (decodeCharacter(pending_, 0, length) != kInvalidCharacter) keys_.push_back(pending_);
   pending_.clear();
-  if (const unsigned char b = cp437FromUnicode(u)) emitChar(b);
 }
 
 void KeyDecoder::feedByte(unsigned char b) {

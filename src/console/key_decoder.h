@@ -1,7 +1,8 @@
 // Turns the bytes that a terminal sends for keys into the program's keys: one character for
 // a key with a character code, character 0 and the PC scan code for cursor, editing and
 // function keys (their CSI and SS3 escape sequences), and the erase key as backspace (8).
-// On a UTF-8 terminal a typed character that code page 437 holds becomes its byte.
+// On a UTF-8 terminal a typed character is one key of its UTF-8 bytes, the bytes that
+// piping the same text would give; elsewhere every byte is a key.
 #pragma once
 
 #include <deque>

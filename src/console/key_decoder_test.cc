@@ -48,10 +48,12 @@ TEST(KeyDecoder, TerminalBytesBecomeKeys) {
       {"\x1b\x1b", {kEscKey, kEscKey}, true},
       {"\x1bx", {kEscKey, "x"}},
       {"\x1b[", {kEscKey, "["}, true},
-      {"\xC3\xA9\xE2\x94\x82\xE2\x96\x93", {"\x82", "\xB3", "\xB2"}},  // é │ ▓
-      {"\xE2\x82\xAC"
+      // Typed characters arrive as their UTF-8 bytes, whatever code page 437 holds.
+      {"\xC3\xA9\xE2\x94\x82\xE2\x82\xAC\xF0\x9F\x98\x80",
+       {"\xC3\xA9", "\xE2\x94\x82", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"}},  // é │ € 😀
+      {"\xE0\x80\x80"
        "a",
-       {"a"}},  // € is not in code page 437
+       {"a"}},  // an overlong form is no key
       {"\xC3"
        "a\xA9",
        {"a"}},  // a character cut short, a stray continuation byte
@@ -70,7 +72,7 @@ TEST(KeyDecoder, SequencesMayArriveInPieces) {
   EXPECT_TRUE(decoder.incomplete());
   EXPECT_TRUE(decode(decoder, "[", false).empty());
   EXPECT_EQ(decode(decoder, "5~\xE2", false), std::vector<std::string>{scan(kScanPageUp)});
-  EXPECT_EQ(decode(decoder, "\x94\x82", false), std::vector<std::string>{"\xB3"});
+  EXPECT_EQ(decode(decoder, "\x94\x82", false), std::vector<std::string>{"\xE2\x94\x82"});
 }
 
 TEST(KeyDecoder, TheTerminalsEraseKeyIsBackspaceAndOtherLocalesGiveRawBytes) {

@@ -1,5 +1,6 @@
-// The seam for the keyboard. A key is one character (codes 1 to 255) or, for keys without
-// a character code, a character 0 followed by the PC scan code. ScriptedKeys serves tests.
+// The seam for the keyboard. A key is one character (codes 1 to 255), one character typed
+// on a UTF-8 terminal as its UTF-8 bytes (a first byte from 0xC2 up), or, for keys without a
+// character code, a character 0 followed by the PC scan code. ScriptedKeys serves tests.
 #pragma once
 
 #include <deque>

@@ -152,6 +152,7 @@ std::unique_ptr<PlatformConsole> openPlatformConsole() {
   }
   platform->console = std::make_unique<Console>(rows, platform->sink.get(), platform->keys.get());
   platform->console->setSignalCheck(onSignal);
+  platform->console->setUtf8Text(utf8);
 
   installSignalHandlers(terminal.keyboardIsTerminal || platform->screenIsTerminal);
   if (terminal.keyboardIsTerminal) {

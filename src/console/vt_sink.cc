@@ -109,14 +109,7 @@ void VtSink::putGlyphs(const Cell* cells, int count) {
   char glyphs[kScreenColumns * kMaxUtf8Glyph];
   char* p = glyphs;
   for (int i = 0; i < count; ++i) {
-    const uint8_t ch = cells[i].ch;
-    if (utf8_) {
-      p += putUtf8Glyph(p, ch);
-    } else if (ch < 32 || ch == 127) {
-      *p++ = ch == 0 ? ' ' : '?';  // never a raw control byte
-    } else {
-      *p++ = static_cast<char>(ch);
-    }
+    p += putTerminalGlyph(p, cells[i].ch, utf8_);
   }
   out_.pending().append(glyphs, p);
   // After column 80 the terminal holds a pending wrap; the next glyph is placed explicitly.

@@ -23,7 +23,7 @@ std::size_t formatRestoreSequence(char* out, int rowBelow, int rows);
 class VtSink : public ScreenSink {
  public:
   // utf8: code-page-437 bytes go out as their Unicode glyphs; otherwise as raw bytes, with
-  // control bytes replaced.
+  // control bytes (C0, 127 and C1) replaced.
   VtSink(int fd, int rows, bool utf8);
   void changed(const ScreenModel& model) override;
   void cleared(const ScreenModel& model) override;

@@ -60,10 +60,11 @@ TEST(VtSink, ShowsCodePage437GlyphsInTheirPaletteColours) {
 
 TEST(VtSink, OtherLocalesGetRawBytesButNoControlBytes) {
   Drawn d(5, false);
-  d.console.write("\xC9\x01\x07\x1b\x7f");
+  // C1 bytes too: 0x9B alone is CSI on such a terminal, 0x9D an OSC.
+  d.console.write("\xC9\x01\x07\x1b\x7f\x80\x9B\x9D\x9F\xA0");
   const std::string bytes = d.show();
-  EXPECT_NE(bytes.find("\xC9????"), std::string::npos);
-  EXPECT_EQ(bytes.find_first_of(std::string("\x01\x07\x7f", 3)), std::string::npos);
+  EXPECT_NE(bytes.find("\xC9????????\xA0"), std::string::npos);
+  EXPECT_EQ(bytes.find_first_of(std::string("\x01\x07\x7f\x80\x9B\x9D\x9F", 7)), std::string::npos);
 }
 
 TEST(VtSink, CursorIsShownAsABlockWhereTheModelHasIt) {

@@ -29,7 +29,7 @@ std::string pageName(const ScriptWriter& writer) {
 // Shows "Now writing: NAME " and keeps the cell after it for the progress marks.
 void showStatus(ScriptWriter& writer, const std::string& name) {
   writer.console.write(kNowWriting);
-  writer.console.write(name);
+  writer.console.write(writer.console.shownText(name));
   writer.console.write(" ");
   writer.statusRow = writer.console.cursorRow();
   writer.statusColumn = writer.console.cursorColumn();

@@ -106,7 +106,7 @@ int runExtraction(ScriptExtractor& x, Console& console, TextFiles& files,
     throw TavrinError(kFileAlreadyOpen, "while opening " + x.outputName);
   }
   files.openFile(x.outputName, OpenMode::BinaryEmptied, 2);
-  console.writeLine("Loading " + settings.inputName + "...");
+  console.writeLine(console.shownText("Loading " + settings.inputName + "..."));
   pages.readLine();  // the third header line
 
   std::string trailer = collectDataLines(x, console, pages);
@@ -118,7 +118,7 @@ int runExtraction(ScriptExtractor& x, Console& console, TextFiles& files,
   x.storedChecksum = statedChecksum(findChecksumLine(x, console, pages));
   files.closeFile(1);
 
-  console.writeLine("Decoding " + settings.inputName + "...");
+  console.writeLine(console.shownText("Decoding " + settings.inputName + "..."));
   console.write(std::string(kBarLength, kEmptyBarChar));
   console.setCursorVisible(false);
   decodeBytes(x, console, files);
@@ -133,7 +133,7 @@ int runExtraction(ScriptExtractor& x, Console& console, TextFiles& files,
     console.writeLine(kBadChecksum);
     return kErrorExitStatus;
   }
-  console.writeLine(x.outputName + kExtractedSuffix);
+  console.writeLine(console.shownText(x.outputName + kExtractedSuffix));
   return 0;
 }
 
@@ -142,7 +142,7 @@ int runExtraction(ScriptExtractor& x, Console& console, TextFiles& files,
 int extractScript(Console& console, TextFiles& files, const RunSettings& settings) {
   console.setColor(kTextColor);
   console.writeLine();
-  console.writeLine("Examining " + settings.inputName + "...");
+  console.writeLine(console.shownText("Examining " + settings.inputName + "..."));
   ScriptExtractor x;
   int status = kErrorExitStatus;
   try {

@@ -118,9 +118,9 @@ int filterMessage(Console& console, TextFiles& files, const RunSettings& setting
   if (outputName.empty()) {
     outputName = defaultName;
     // Shown where the answer field began, over the empty answer.
-    console.locate(console.cursorRow() - 1, static_cast<int>(prompt.size()) + 1);
+    console.locate(console.cursorRow() - 1, static_cast<int>(console.shownText(prompt).size()) + 1);
     console.setCursorVisible(false);
-    console.writeLine(defaultName);
+    console.writeLine(console.shownText(defaultName));
   }
 
   files.closeAll();

@@ -2,6 +2,7 @@
 
 #include "common/tavrin_error.h"
 #include "common/text.h"
+#include "common/utf8.h"
 #include "console/field_editor.h"
 
 namespace tavrin {
@@ -68,7 +69,7 @@ void deriveNames(RunSettings& settings) {
   settings.baseName = cut == std::string::npos ? name : name.substr(cut + 1);
   std::string_view stem = settings.baseName;
   stem = stem.substr(0, stem.find('.'));
-  settings.defaultPrefix = upperCase(stem.substr(0, kMaxPrefixLength));
+  settings.defaultPrefix = upperCase(firstCharacters(stem, kMaxPrefixLength, settings.utf8Names));
 }
 
 }  // namespace tavrin

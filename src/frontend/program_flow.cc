@@ -57,6 +57,7 @@ ModeChoice chooseMode(Console& console, TextFiles& files, const std::vector<std:
   const CommandLine line = readCommandLine(files, args);
   if (line.action != CommandAction::Run) return {std::nullopt, commandLineStatus(line.action)};
   settings.answers = line.answers;
+  settings.utf8Names = console.utf8Text();
   std::string tail = commandTail(line.words);
   showBanner(console);
   const InputSelection input = selectInputFile(console, files, tail, settings);

@@ -114,8 +114,8 @@ std::optional<Mode> askRunSettings(Console& console, Mode recommended, int64_t i
   settings.prefix = upperCase(askField(console, prefixPrompt, kPrefixWidth, answers.prefix, yes));
   if (settings.prefix.empty()) {
     settings.prefix = settings.defaultPrefix;
-    reshow(console, kPrefixColumnBase + static_cast<int>(settings.defaultPrefix.size()),
-           settings.defaultPrefix);
+    const std::string shownPrefix = console.shownText(settings.defaultPrefix);
+    reshow(console, kPrefixColumnBase + static_cast<int>(shownPrefix.size()), shownPrefix);
   }
   console.writeLine();
 

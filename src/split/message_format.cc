@@ -1,5 +1,6 @@
 #include "split/message_format.h"
 
+#include "common/utf8.h"
 #include "textio/number_forms.h"
 
 namespace tavrin {
@@ -15,12 +16,13 @@ std::string continuationLine(int64_t nextPageNumber) {
   return std::string(kContinuationMarker) + printForm(nextPageNumber);
 }
 
-std::string pageName(std::string_view prefix, int64_t pageNumber) {
-  return std::string(prefix.substr(0, kPagePrefixLength)) + bareDigits(pageNumber);
+std::string pageName(std::string_view prefix, int64_t pageNumber, bool utf8Names) {
+  return std::string(firstCharacters(prefix, kPagePrefixLength, utf8Names)) +
+         bareDigits(pageNumber);
 }
 
-std::string pageFileName(std::string_view prefix, int64_t pageNumber) {
-  return pageName(prefix, pageNumber) + std::string(kPageFileExtension);
+std::string pageFileName(std::string_view prefix, int64_t pageNumber, bool utf8Names) {
+  return pageName(prefix, pageNumber, utf8Names) + std::string(kPageFileExtension);
 }
 
 }  // namespace tavrin

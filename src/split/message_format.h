@@ -47,9 +47,10 @@ static_assert(kSnipBannerBytes == 124 && kPage1MarkerPosition == 162);
 std::string pageMarkerLine(int64_t pageNumber);
 // "'>>> Continued on page 12 " (the number in print form, trailing blank included).
 std::string continuationLine(int64_t nextPageNumber);
-// The first 6 characters of prefix followed by the page number's digits: "REPORT12".
-std::string pageName(std::string_view prefix, int64_t pageNumber);
+// The first 6 characters of prefix followed by the page number's digits: "REPORT12". With
+// utf8Names the characters are UTF-8 characters, never a part of one.
+std::string pageName(std::string_view prefix, int64_t pageNumber, bool utf8Names = false);
 // The page name followed by ".TV".
-std::string pageFileName(std::string_view prefix, int64_t pageNumber);
+std::string pageFileName(std::string_view prefix, int64_t pageNumber, bool utf8Names = false);
 
 }  // namespace tavrin

@@ -7,6 +7,7 @@
 
 #include "common/shared_tables.h"
 #include "common/text.h"
+#include "common/utf8.h"
 #include "split/line_wrapper.h"
 #include "split/message_format.h"
 #include "textio/number_forms.h"
@@ -57,13 +58,13 @@ void writeSnipBanner(MessageSplitter& s) {
 }
 
 void openPage(MessageSplitter& s) {
-  const std::string name = pageName(s.pagePrefix, s.pageNumber);
+  const std::string name = pageName(s.pagePrefix, s.pageNumber, s.settings.utf8Names);
   if (s.statusRow != 0) {
     s.console.locate(s.statusRow, s.statusColumn);
     s.console.writeLine(kMarkEraser);
   }
   s.console.write(kNowWriting);
-  s.console.write(name);
+  s.console.write(s.console.shownText(name));
   s.console.write(std::string(kPageFileExtension) + " ");
   s.statusRow = s.console.cursorRow();
   s.statusColumn = s.console.cursorColumn();
@@ -150,9 +151,10 @@ Ending endPage(MessageSplitter& s) {
 // which is longer and covers it whole (the late closing).
 void withdrawPage(MessageSplitter& s) {
   s.files.closeAll();
-  s.files.deleteFile(pageFileName(s.pagePrefix, s.pageNumber));
+  s.files.deleteFile(pageFileName(s.pagePrefix, s.pageNumber, s.settings.utf8Names));
   // Binary access never shortens the file and writes where the position is set.
-  s.files.openFile(pageFileName(s.pagePrefix, s.pageNumber - 1), OpenMode::Binary, kPageChannel);
+  s.files.openFile(pageFileName(s.pagePrefix, s.pageNumber - 1, s.settings.utf8Names),
+                   OpenMode::Binary, kPageChannel);
   const auto continuationBytes = static_cast<int64_t>(continuationLine(s.pageNumber).size() + 2);
   s.files.setPosition(kPageChannel, s.files.fileLength(kPageChannel) - continuationBytes + 1);
   writeSnipBanner(s);
@@ -174,7 +176,8 @@ void splitMessage(Console& console, TextFiles& files, const RunSettings& setting
   files.closeAll();
   files.openFile(settings.inputName, OpenMode::Input, kInputChannel);
   s.inputSize = files.fileLength(kInputChannel);
-  s.pagePrefix = std::string(std::string_view(settings.prefix).substr(0, kPagePrefixLength));
+  s.pagePrefix =
+      std::string(firstCharacters(settings.prefix, kPagePrefixLength, settings.utf8Names));
   s.firstBodyNumber = settings.reservedLines + 1;
   s.lastBodyNumber = settings.pageLength - 4;
   console.setColor(7, 0);
