@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <chrono>
 #include <csignal>
@@ -29,12 +30,18 @@ struct PtyChild {
     winsize size{};
     size.ws_row = kRows;
     size.ws_col = 80;
-    pid = ::forkpty(&master, nullptr, nullptr, &size);
+    int slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return;
+    ::tcgetattr(master, &initialMode);  // before the child can change it
+    pid = ::fork();
     if (pid == 0) {
+      ::close(master);
+      if (::login_tty(slave) != 0) ::_exit(99);
       ::setenv("LC_ALL", "C.UTF-8", 1);
       if (start) ::_exit(start());
       ::_exit(runOnPlatformConsole(body));
     }
+    ::close(slave);
   }
   ~PtyChild() {
     if (pid > 0 && !reaped) {
@@ -77,6 +84,7 @@ struct PtyChild {
   }
   pid_t pid = -1;
   int master = -1;
+  termios initialMode{};
   bool reaped = false;
   std::string output;
 };
@@ -102,7 +110,7 @@ TEST(PlatformConsole, DrawsOnATerminalInRawModeAndPutsItBack) {
     return 0;
   });
   ASSERT_GT(child.pid, 0);
-  const bool cooked = !isRaw(child.mode());
+  const bool cooked = !isRaw(child.initialMode);
   ASSERT_TRUE(child.readUntil("ready"));
   EXPECT_TRUE(cooked);
   EXPECT_TRUE(isRaw(child.mode()));
