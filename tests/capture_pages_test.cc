@@ -4,6 +4,7 @@
 // line and the exit status, and a capture that reads gives what the whole capture gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -60,12 +61,25 @@ struct Row {
   std::vector<int> pages;  // the pages in the order of the capture; 7 cut is -7
   Lines after;             // the lines after the result line
   int status;
+  bool mailFirst = false;  // an unrelated message of 7 KB comes first
+  std::string answers = "";
 };
+
+// Pages that begin past the first 4096 bytes are proposed, and Y reads them.
+const std::string kYes = "Y\r";
+
+std::string unrelatedMail() {
+  std::string mail = crlf({"From friend@example.org", "Subject: holidays", ""});
+  for (int i = 0; mail.size() < 7 * 1024; ++i) {
+    mail += "We spent the week by the sea, and day " + std::to_string(i) + " was warm.\r\n";
+  }
+  return mail + "\r\n";
+}
 
 // The seven pages in the order of the row, each as mail; page -7 is page 7 cut off in its
 // middle.
 std::string capture(const std::vector<std::string>& pages, const Row& row) {
-  std::string text;
+  std::string text = row.mailFirst ? unrelatedMail() : "";
   for (int n : row.pages) {
     std::string page = pages[static_cast<std::size_t>(std::abs(n) - 1)];
     if (n < 0) page.resize(page.size() / 2);
@@ -104,6 +118,7 @@ const std::vector<Row> kCommonRows = {
      {1, 2, 3, 4, 5, 6, -7},
      {"The capture ends inside page 7."},
      1},
+    {"all pages after a 7 KB unrelated message", {1, 2, 3, 4, 5, 6, 7}, {}, 0, true, kYes},
 };
 
 TEST(CapturePages, TheExtractorReadsPagesInPageOrderAndTellsWhatIsMissing) {
@@ -122,11 +137,20 @@ TEST(CapturePages, TheExtractorReadsPagesInPageOrderAndTellsWhatIsMissing) {
 
   std::vector<Row> rows = {{"all pages", {1, 2, 3, 4, 5, 6, 7}, {}, 0}};
   rows.insert(rows.end(), kCommonRows.begin(), kCommonRows.end());
+  // Page 1 comes last, past the first 4096 bytes: the capture is proposed.
+  rows.push_back({"all reversed",
+                  {7, 6, 5, 4, 3, 2, 1},
+                  {"Out of order: read in page order."},
+                  0,
+                  false,
+                  kYes});
+  // Without page 1 nothing is proposed, nothing asked and nothing written.
+  rows.push_back({"without page 1", {2, 3, 4, 5, 6, 7}, {"Missing: page 1."}, 1});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     writeFile("CAPTURE.TXT", capture(pages, row));
     fs::remove("DATA.BIN");
-    RunResult r = run("capture.txt", "");
+    RunResult r = run("capture.txt", row.answers);
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitStatus, row.status) << r.output;
     const bool extracted = row.status == 0;
@@ -135,6 +159,10 @@ TEST(CapturePages, TheExtractorReadsPagesInPageOrderAndTellsWhatIsMissing) {
     EXPECT_EQ(linesAfter(r.output, result), row.after) << r.output;
     if (extracted) {
       EXPECT_EQ(readFile("DATA.BIN"), original);
+    }
+    if (row.pages[0] == 2) {
+      EXPECT_FALSE(fileExists("DATA.BIN"));
+      EXPECT_EQ(r.output.find("(Y/N)"), std::string::npos) << r.output;
     }
   }
 }
@@ -165,12 +193,78 @@ TEST(CapturePages, TheFilterReadsPagesInPageOrderAndTellsWhatIsMissing) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     writeFile("CAPTURE.TXT", capture(pages, row));
-    RunResult r = run("capture.txt", "\r");
+    RunResult r = run("capture.txt", row.answers + "\r");
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitStatus, row.status) << r.output;
     EXPECT_EQ(linesAfter(r.output, "Complete!"), row.after) << r.output;
     if (row.status == 0) {
       EXPECT_EQ(readFile("CAPTUR.OUT"), text);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavrin::testing
+
+namespace tavrin::testing {
+namespace {
+
+// A marker past the first 4096 bytes at the start of a line is a proposal: Y (or --yes)
+// reads the capture, N goes on as for a file without a marker, and -w or -s skip the
+// question. The answers after it move down by one.
+TEST(CapturePages, AMarkerDeepInAMailboxIsProposed) {
+  const std::string mail = unrelatedMail();
+  const std::string page = crlf({"'>>> Start of page 1.", "", "The message", "",
+                                 "'" + std::string(6, '_') + "O_/" + std::string(18, '_') +
+                                     "| SNIP |" + std::string(18, '_') + "\\_O" +
+                                     std::string(6, '_'),
+                                 ""});
+  // A quoted copy of the marker comes first and does not count.
+  const std::string quoted = "> '>>> Start of page 1.\r\n";
+  const std::string box = mail + quoted + page;
+  const std::string question = "This file holds a split message from byte " +
+                               std::to_string(mail.size() + quoted.size() + 1) +
+                               ". Filter it (Y/N) [Y]? ";
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string answers;
+    std::string shown;  // the question as answered; empty: not asked
+    std::string made;   // a file the run leaves besides BOX
+  };
+  const std::vector<Case> cases = {
+      {"Y", {"box"}, "Y\r\r", question + "Y", "BOX.OUT"},
+      {"empty answer", {"box"}, "\r\r", question + "Y", "BOX.OUT"},
+      {"--yes", {"--yes", "box"}, "", question + "Y", "BOX.OUT"},
+      {"N", {"box"}, "N\r\r\r\r\r\r", question + "N", "BOX1.TV"},
+      {"-w", {"-w", "box"}, "\r\r\r\r", "", "BOX1.TV"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeFile("BOX", box);
+    RunOptions options;
+    options.args = c.args;
+    options.dir = dir.path();
+    options.input = c.answers;
+    RunResult r = runTavrin(options);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitStatus, 0) << r.output;
+    const Lines lines = transcriptLines(r.output);
+    if (c.shown.empty()) {
+      EXPECT_EQ(r.output.find("This file holds"), std::string::npos) << r.output;
+    } else {
+      EXPECT_NE(std::find(lines.begin(), lines.end(), c.shown), lines.end()) << r.output;
+    }
+    // Declined, the file meets the recommendation and the format question as any text.
+    const bool wrapped = c.made == "BOX1.TV";
+    EXPECT_EQ(r.output.find("I recommend using the message wrapper (N) on this file.") !=
+                  std::string::npos,
+              wrapped)
+        << r.output;
+    ASSERT_TRUE(fileExists(c.made)) << r.output;
+    if (!wrapped) {
+      EXPECT_EQ(readFile(c.made), "The message\r\n\r\n");
     }
   }
 }

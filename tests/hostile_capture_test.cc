@@ -74,8 +74,9 @@ TEST(HostileCapture, EachEndsAsItShouldAndLeavesOnlyWhatItShould) {
       {"checksum_out_of_range.txt", error, 1, {"DATA.BIN"}, ""},
       {"trailer_missing.txt", "The capture ends inside page 1.", 1, {"DATA.BIN"}, ""},
       {"page_marker_at_4079.txt", "Complete!", 0, {"CAPTUR.OUT"}, "The message\r\n\r\n"},
-      // One byte further the marker is not seen: the capture is wrapped as a text.
-      {"page_marker_at_4080.txt", "Complete!", 0, {"CAPTUR1.TV"}},
+      // One byte further the marker lies past the first 4096 bytes, but it begins a line:
+      // the search of the whole file proposes it, and the default answer reads it.
+      {"page_marker_at_4080.txt", "Complete!", 0, {"CAPTUR.OUT"}, "The message\r\n\r\n"},
       {"continuation_first.txt",
        "Bad record number while writing CAPTUR.OUT",
        1,

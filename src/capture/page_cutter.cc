@@ -250,6 +250,10 @@ CutCapture cutCapture(Console& console, TextFiles& files, int channel, int64_t m
   return cut;
 }
 
+bool isScriptStartLine(std::string_view line) { return line.starts_with(withoutBlank(kStartLead)); }
+
+bool isScriptDataLine(std::string_view line) { return line.starts_with('G'); }
+
 std::vector<std::string> reportLines(const CaptureReport& report) {
   std::vector<std::string> lines;
   bool single = false;

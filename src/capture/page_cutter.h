@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/console.h"
@@ -58,6 +59,11 @@ struct CutCapture {
 // and so does an ending signal, which the console is asked about at every line.
 CutCapture cutCapture(Console& console, TextFiles& files, int channel, int64_t markerPosition,
                       CaptureFormat format);
+
+// A script's start line: it begins with "'>> Start: pg.", whether a page number follows or not.
+bool isScriptStartLine(std::string_view line);
+// A script's data line: it begins with a capital "G".
+bool isScriptDataLine(std::string_view line);
 
 // The lines that tell the report, in the order they are shown; none for whole pages in order.
 std::vector<std::string> reportLines(const CaptureReport& report);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "capture/page_cutter.h"
 #include "common/shared_tables.h"
 #include "common/tavrin_error.h"
 #include "common/text.h"
@@ -33,7 +34,7 @@ std::size_t zeroRunLength(char c) { return kZeroRunLength[static_cast<unsigned c
 
 ScriptLineKind scriptLineKind(std::string_view line) {
   if (line.empty()) return ScriptLineKind::Other;
-  if (line.front() == 'G') return ScriptLineKind::Data;
+  if (isScriptDataLine(line)) return ScriptLineKind::Data;
   if (line.front() == '\'') return ScriptLineKind::PageBreak;
   return ScriptLineKind::Other;
 }

@@ -7,6 +7,7 @@
 #include "extract/script_extractor.h"
 #include "filter/message_filter.h"
 #include "frontend/banner.h"
+#include "frontend/capture_proposal.h"
 #include "frontend/classification.h"
 #include "frontend/command_line.h"
 #include "frontend/input_selection.h"
@@ -68,6 +69,12 @@ ModeChoice chooseMode(Console& console, TextFiles& files, const std::vector<std:
   deriveNames(settings);
   Mode found = classifyInput(files, input.length, settings);
   if (found == Mode::ExtractScript || found == Mode::FilterMessage) return {found};
+  // Told how to write the file, the run does not look for a capture deeper in it.
+  if (!settings.answers.script) {
+    const DeepCapture deep = proposeDeepCapture(console, files, settings);
+    if (deep.refused) return {std::nullopt, kErrorExitStatus};
+    if (deep.mode) return {deep.mode};
+  }
   if (std::optional<Mode> mode = askRunSettings(console, found, input.length, settings)) {
     return {mode};
   }

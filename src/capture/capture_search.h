@@ -1,0 +1,31 @@
+// Looks through a whole input for a capture that its first bytes did not show: a script
+// marker or a page marker at the start of a line anywhere in it, or else the later pages
+// of a script whose page 1 is missing.
+#pragma once
+
+#include <cstdint>
+
+#include "console/console.h"
+#include "textio/text_files.h"
+
+namespace tavrin {
+
+enum class CaptureFound {
+  Nothing,
+  Script,              // a line begins with the script marker
+  Message,             // a line begins with the page marker, and none with the script marker
+  ScriptWithoutPage1,  // neither, but a script's start line is followed by a data line
+};
+
+struct CaptureSearch {
+  CaptureFound found = CaptureFound::Nothing;
+  int64_t position = 0;  // 1-based byte position of the marker or of the start line
+};
+
+// Reads the whole file open on channel 1 line by line, by the line reader's rules, and
+// moves back to its first byte. The first line that begins with the script marker wins;
+// else the first that begins with the page marker. Asks the console about an ending
+// signal at every line.
+CaptureSearch searchWholeInput(Console& console, TextFiles& files);
+
+}  // namespace tavrin

@@ -1,0 +1,60 @@
+#include "capture/capture_search.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "encode/script_format.h"
+#include "support/temp_dir.h"
+
+namespace tavrin {
+namespace {
+
+using testing::TempDir;
+using testing::writeFile;
+
+TEST(CaptureSearch, OnlyAMarkerAtTheStartOfALineCountsAndTheScriptWins) {
+  const std::string mail(5000, 'm');
+  const std::string script = scriptMarker() + "1\r\n";
+  const std::string page = "'>>> Start of page 2.\r\n";
+  const std::string start = "'>> Start: pg. 2\r\n";
+  struct Case {
+    std::string name;
+    std::string input;
+    CaptureFound found;
+    int64_t position;
+  };
+  const std::vector<Case> cases = {
+      {"no marker", mail + "\r\n", CaptureFound::Nothing, 0},
+      {"quoted markers", mail + "\r\n> " + script + "> " + page, CaptureFound::Nothing, 0},
+      {"script marker", mail + "\r\n" + script, CaptureFound::Script, 5003},
+      {"script after a page marker", mail + "\n" + page + script, CaptureFound::Script,
+       5002 + static_cast<int64_t>(page.size())},
+      {"page marker, LF", mail + "\n" + page, CaptureFound::Message, 5002},
+      {"page marker, CR", mail + "\r" + page, CaptureFound::Message, 5002},
+      {"start line and data line", mail + "\r\n" + start + "G\"abc\r\n",
+       CaptureFound::ScriptWithoutPage1, 5003},
+      {"start line without data", mail + "\r\n" + start + "N=3:K=255\r\n", CaptureFound::Nothing,
+       0},
+      {"a page marker outweighs a start line", mail + "\r\n" + start + "G\"abc\r\n" + page,
+       CaptureFound::Message, 5003 + static_cast<int64_t>(start.size()) + 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeFile("box", c.input);
+    TextFiles files;
+    files.openFile("box", OpenMode::Binary, 1);
+    files.setPosition(1, 100);
+    ScriptedKeys keys("");
+    Console console(25, nullptr, &keys);
+    const CaptureSearch search = searchWholeInput(console, files);
+    EXPECT_EQ(search.found, c.found);
+    EXPECT_EQ(search.position, c.position);
+    EXPECT_EQ(files.position(1), 1);
+  }
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -1,0 +1,53 @@
+#include "frontend/capture_proposal.h"
+
+#include <string>
+#include <string_view>
+
+#include "capture/capture_search.h"
+#include "common/text.h"
+#include "console/field_editor.h"
+#include "extract/script_extractor.h"
+
+namespace tavrin {
+
+namespace {
+
+constexpr int kMessageColor = 7;
+constexpr int kAnswerWidth = 1;
+
+constexpr std::string_view kProposalStart = "This file holds a ";
+constexpr std::string_view kScriptProposal = "binary script from byte ";
+constexpr std::string_view kScriptQuestion = ". Extract it (Y/N) [Y]? ";
+constexpr std::string_view kMessageProposal = "split message from byte ";
+constexpr std::string_view kMessageQuestion = ". Filter it (Y/N) [Y]? ";
+constexpr std::string_view kPage1Missing = "Missing: page 1.";
+
+}  // namespace
+
+DeepCapture proposeDeepCapture(Console& console, TextFiles& files, RunSettings& settings) {
+  const CaptureSearch search = searchWholeInput(console, files);
+  if (search.found == CaptureFound::Nothing) return {};
+  if (search.found == CaptureFound::ScriptWithoutPage1) {
+    console.setColor(kMessageColor);
+    console.writeLine(kErrorReadingScript);
+    console.writeLine(kPage1Missing);
+    return {std::nullopt, true};
+  }
+
+  const bool script = search.found == CaptureFound::Script;
+  std::string prompt(kProposalStart);
+  prompt += script ? kScriptProposal : kMessageProposal;
+  prompt += std::to_string(search.position);
+  prompt += script ? kScriptQuestion : kMessageQuestion;
+  const std::string typed =
+      upperCase(askField(console, prompt, kAnswerWidth, std::nullopt, settings.answers.yes));
+  const bool yes = typed != "N";
+  // The answer taken is shown where it was typed, as for the format question.
+  console.locate(console.cursorRow() - 1, static_cast<int>(prompt.size()) + 1);
+  console.writeLine(yes ? "Y" : "N");
+  if (!yes) return {};
+  settings.markerPosition = search.position;
+  return {script ? Mode::ExtractScript : Mode::FilterMessage};
+}
+
+}  // namespace tavrin

@@ -1,0 +1,27 @@
+// For an input whose first 4096 bytes hold no marker: the search of the whole input, and
+// the question whether a capture found deeper in it is to be read. A find is only a
+// proposal, since a text about the program or an archive of pages can hold a marker too.
+#pragma once
+
+#include <optional>
+
+#include "common/run_settings.h"
+#include "console/console.h"
+#include "textio/text_files.h"
+
+namespace tavrin {
+
+struct DeepCapture {
+  std::optional<Mode> mode;  // ExtractScript or FilterMessage, markerPosition set: read it
+  bool refused = false;      // the rest of a script without its page 1: shown, nothing done
+};
+
+// Searches the input open on channel 1 and asks "This file holds a binary script from byte
+// N. Extract it (Y/N) [Y]? " (or a split message, "Filter it"). Y (the default, and what
+// settings.answers.yes answers) gives the mode; N gives nothing, and the run goes on as for
+// a file without a marker. Later pages of a script without its page 1 are not proposed:
+// "Error reading script." and "Missing: page 1." are shown and the run is refused. The
+// caller skips all of this when settings.answers.script says how to write the file.
+DeepCapture proposeDeepCapture(Console& console, TextFiles& files, RunSettings& settings);
+
+}  // namespace tavrin
