@@ -139,7 +139,7 @@ TEST(Faults, ANamedPipeIsNeverWaitedFor) {
   r = runTavrin(options);
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitStatus, 1);
-  EXPECT_EQ(lastLine(r.output), "Device I/O error while opening NOTES1.TV") << r.output;
+  EXPECT_EQ(lastLine(r.output), "Device unavailable while opening NOTES1.TV") << r.output;
   EXPECT_EQ(readFile("notes.txt"), "Some notes\r\n");
 }
 

@@ -19,27 +19,28 @@ enum class Mode {
 // Answers given as options on the command line. Each one set answers its prompt, which is
 // then not read from the keyboard; an unset one is asked as usual.
 struct CommandAnswers {
-  std::optional<bool> script;          // -s/--script true (binary script), -w/--wrap false
-  std::optional<std::string> prefix;   // -p/--prefix: the destination prefix
-  std::optional<std::string> output;   // -o/--output: the filter's output file name
-  std::optional<int> tabWidth;         // -t/--tabs, 1 to 9
-  std::optional<int> pageLength;       // -l/--page-length, 5 to 999
-  std::optional<int> reservedLines;    // -r/--reserve, 0 to 99
-  bool replace = false;  // -f/--replace: Y to "NAME exists. Replace it (Y/N) [N]? "
-  bool yes = false;      // -y/--yes: every other prompt takes its default, no key is read
+  std::optional<bool> script;         // -s/--script true (binary script), -w/--wrap false
+  std::optional<std::string> prefix;  // -p/--prefix: the destination prefix
+  std::optional<std::string> output;  // -o/--output: the filter's output file name
+  std::optional<int> tabWidth;        // -t/--tabs, 1 to 9
+  std::optional<int> pageLength;      // -l/--page-length, 5 to 999
+  std::optional<int> reservedLines;   // -r/--reserve, 0 to 99
+  bool replace = false;               // -f/--replace: Y to "NAME exists. Replace it (Y/N) [N]? "
+  bool yes = false;  // -y/--yes: every other prompt takes its default, no key is read
 };
 
 struct RunSettings {
-  std::string inputName;        // as typed or given, upper case (a to z only)
-  std::string baseName;         // inputName without drive or directory
-  std::string defaultPrefix;    // up to 6 characters of baseName before its first "."
-  int64_t markerPosition = 0;   // 1-based byte position of the marker (extract, filter)
-  std::string prefix;           // destination prefix, upper case
-  int tabWidth = 4;             // WrapMessage only
+  std::string inputName;       // as typed or given, upper case (a to z only)
+  std::string inputSpelling;   // as typed or given: the spelling looked up first
+  std::string baseName;        // inputName without drive or directory
+  std::string defaultPrefix;   // up to 6 characters of baseName before its first "."
+  int64_t markerPosition = 0;  // 1-based byte position of the marker (extract, filter)
+  std::string prefix;          // destination prefix, upper case
+  int tabWidth = 4;            // WrapMessage only
   int pageLength = 85;
   int reservedLines = 5;
-  int64_t inputLength = 0;      // EncodeBinary only
-  CommandAnswers answers;       // what the command line answered before any prompt
+  int64_t inputLength = 0;     // EncodeBinary only
+  CommandAnswers answers;      // what the command line answered before any prompt
   // Names and answers are UTF-8 text (a UTF-8 locale): cuts to a number of characters
   // (prefixes, page file names) never fall inside a character. Otherwise bytes count.
   bool utf8Names = false;

@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-#include "console/vterm_test_screen.h"
+#include "support/vterm_test_screen.h"
 
 namespace tavrin {
 namespace {

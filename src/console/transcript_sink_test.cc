@@ -6,7 +6,7 @@
 #include <csignal>
 
 #include "console/console.h"
-#include "console/vterm_test_screen.h"
+#include "support/vterm_test_screen.h"
 
 namespace tavrin {
 namespace {

@@ -9,6 +9,7 @@
 
 #include "common/tavrin_error.h"
 #include "encode/script_format.h"
+#include "support/faulty_file_system.h"
 #include "support/temp_dir.h"
 
 namespace tavrin {
@@ -33,8 +34,9 @@ struct EncodeRun {
   testing::TempDir dir;
   ScriptedKeys keys;
   Console console{25, nullptr, &keys};
-  WriteFaults faults;
-  TextFiles files{&faults};
+  std::unique_ptr<FileSystem> disk = makePosixFileSystem();
+  testing::FaultyFileSystem faults{*disk};
+  TextFiles files{faults};
   RunSettings settings;
 
   EncodeRun(const std::string& bytes, int pageLength = 85, int reservedLines = 5,
@@ -209,11 +211,14 @@ TEST(ScriptWriter, ProgressMarksFollowTheInput) {
     std::string marks;
   };
   const Case cases[] = {
-      {15, 1, ""},           {16, 1, "\xB3"},    {63, 1, "-"},
-      {64, 1, "\\ 100%"},                         // 100 x 65 / 64 would read 101
-      {200, 1, "\\  96%"},   {250, 1, "-  77%"},  // the last percentage stays behind the turning
-                                                  // spinner
-      {4200, 2, "/  99%"},                        // steps run on evenly across the 4096-byte blocks
+      {15, 1, ""},
+      {16, 1, "\xB3"},
+      {63, 1, "-"},
+      {64, 1, "\\ 100%"},  // 100 x 65 / 64 would read 101
+      {200, 1, "\\  96%"},
+      {250, 1, "-  77%"},   // the last percentage stays behind the turning
+                            // spinner
+      {4200, 2, "/  99%"},  // steps run on evenly across the 4096-byte blocks
       {24000, 7, "\\ 100%"},
   };
   for (const Case& tc : cases) {

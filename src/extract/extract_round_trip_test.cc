@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "encode/script_writer.h"
-#include "extract/extract_test_support.h"
+#include "support/extract_test_support.h"
 
 namespace tavrin::testing {
 namespace {

@@ -6,6 +6,8 @@
 
 #include "capture/page_lines.h"
 #include "common/tavrin_error.h"
+#include "common/text.h"
+#include "console/field_editor.h"
 #include "extract/script_lines.h"
 #include "textio/error_report.h"
 
@@ -17,6 +19,7 @@ constexpr int kTextColor = 7;
 constexpr int kBarLength = 50;
 constexpr char kEmptyBarChar = '\xB2';  // code-page-437 178
 constexpr char kFullBarChar = '\xB1';   // code-page-437 177
+constexpr int kReplaceAnswerWidth = 1;
 // Decoded bytes go to the rebuilt file in chunks of this size.
 constexpr std::size_t kOutputChunk = 4096;
 
@@ -92,11 +95,28 @@ void decodeBytes(ScriptExtractor& x, Console& console, TextFiles& files) {
   writePending();
 }
 
+// Asks whether the rebuilt file may replace `existing` (the spelling found in the
+// directory), unless the command line answered; only Y does.
+bool replaceAnswered(Console& console, const std::string& existing, const CommandAnswers& answers) {
+  const std::string prompt = existing + kReplacePromptSuffix;
+  const std::optional<std::string> given =
+      answers.replace ? std::optional<std::string>("Y") : std::nullopt;
+  std::string answer =
+      upperCase(askField(console, prompt, kReplaceAnswerWidth, given, answers.yes));
+  if (answer != "Y") answer = "N";
+  // The answer taken stands where it was typed.
+  console.locate(console.cursorRow() - 1, static_cast<int>(console.shownText(prompt).size()) + 1);
+  console.writeLine(answer);
+  console.setColor(kTextColor);
+  return answer == "Y";
+}
+
 // Everything after the "Examining" line; failures propagate to extractScript.
 int runExtraction(ScriptExtractor& x, Console& console, TextFiles& files,
                   const RunSettings& settings) {
   files.closeAll();
-  files.openFile(settings.inputName, OpenMode::Input, 1, kScriptReadBuffer);
+  files.openFile({settings.inputName, settings.inputSpelling}, OpenMode::Input, 1,
+                 kScriptReadBuffer);
   CutCapture cut = cutCapture(console, files, 1, settings.markerPosition, CaptureFormat::Script);
   x.report = cut.report;
   PageLines pages(files, 1, std::move(cut.ranges));
@@ -105,7 +125,9 @@ int runExtraction(ScriptExtractor& x, Console& console, TextFiles& files,
   if (files.sameFileAsOpen(x.outputName, 1)) {
     throw TavrinError(kFileAlreadyOpen, "while opening " + x.outputName);
   }
-  files.openFile(x.outputName, OpenMode::BinaryEmptied, 2);
+  files.openFile(x.outputName, OpenMode::Rebuilt, 2);
+  // From here on the name is the one the file ends under, as the screen shows it.
+  x.outputName = files.rebuiltName(2);
   console.writeLine(console.shownText("Loading " + settings.inputName + "..."));
   pages.readLine();  // the third header line
 
@@ -117,6 +139,11 @@ int runExtraction(ScriptExtractor& x, Console& console, TextFiles& files,
   }
   x.storedChecksum = statedChecksum(findChecksumLine(x, console, pages));
   files.closeFile(1);
+  if (files.replacesExisting(2) && !replaceAnswered(console, x.outputName, settings.answers)) {
+    files.closeAll();
+    console.writeLine(console.shownText(x.outputName + kNotReplacedSuffix));
+    return kErrorExitStatus;
+  }
 
   console.writeLine(console.shownText("Decoding " + settings.inputName + "..."));
   console.write(std::string(kBarLength, kEmptyBarChar));
@@ -126,8 +153,9 @@ int runExtraction(ScriptExtractor& x, Console& console, TextFiles& files,
   console.writeLine();
 
   bool intact = files.fileLength(2) == x.byteCount && x.storedChecksum == x.decoder.checksum;
-  // Closed before the verdict, so that a file that cannot be written out whole is never
-  // reported as extracted.
+  // Settled before the verdict, so that a file that cannot be written out whole is never
+  // reported as extracted. A damaged one never takes the place of a file that was there.
+  if (intact) files.commitFile(2);
   files.closeAll();
   if (!intact) {
     console.writeLine(kBadChecksum);
@@ -135,6 +163,15 @@ int runExtraction(ScriptExtractor& x, Console& console, TextFiles& files,
   }
   console.writeLine(console.shownText(x.outputName + kExtractedSuffix));
   return 0;
+}
+
+void closeQuietly(TextFiles& files) noexcept {
+  try {
+    files.closeAll();
+  } catch (...) {
+    // The failure has been reported already, or is on its way up; what could be
+    // settled is settled.
+  }
 }
 
 }  // namespace
@@ -151,11 +188,12 @@ int extractScript(Console& console, TextFiles& files, const RunSettings& setting
     // Every failure of this mode, TavrinError or not, ends it in these words; the
     // error report is never shown here.
     console.writeLine(kErrorReadingScript);
-    try {
-      files.closeAll();
-    } catch (const std::exception&) {
-      // The failure has been reported already; what could be written stays.
-    }
+    closeQuietly(files);
+  } catch (...) {
+    // Anything else (an ending signal) goes on up; the rebuilt file is abandoned first,
+    // so a file that was there stays as it was.
+    closeQuietly(files);
+    throw;
   }
   // What the page numbers told, after the result line whatever it was.
   for (const std::string& line : reportLines(x.report)) console.writeLine(line);

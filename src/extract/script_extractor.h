@@ -20,10 +20,12 @@ inline constexpr std::size_t kScriptReadBuffer = 4096;
 inline constexpr const char* kExtractedSuffix = " successfully extracted.";
 inline constexpr const char* kBadChecksum = "Bad checksum or incomplete script!";
 inline constexpr const char* kErrorReadingScript = "Error reading script.";
+inline constexpr const char* kReplacePromptSuffix = " exists. Replace it (Y/N) [N]? ";
+inline constexpr const char* kNotReplacedSuffix = " exists; not replaced.";
 
 // The working state of one extraction.
 struct ScriptExtractor {
-  std::string outputName;      // the rebuilt file, in the current directory
+  std::string outputName;      // the rebuilt file, in the current directory, as found there
   bool skipping = false;       // between the two lines of a page break
   std::string symbols;         // every data line's content, expanded and joined
   int16_t byteCount = 0;       // stated by the first trailer line
@@ -35,9 +37,11 @@ struct ScriptExtractor {
 
 // Runs the whole mode on settings.inputName from settings.markerPosition and returns the
 // exit status: 0 when the file was rebuilt with the right length and checksum, 1 after
-// "Bad checksum or incomplete script!" or "Error reading script.". The pages are read in
-// page order, and what their numbers tell follows the result line. Every failure of the
-// mode is caught and shown as "Error reading script."; all files are closed on return.
+// "Bad checksum or incomplete script!", "Error reading script." or "NAME exists; not
+// replaced.". The pages are read in page order, and what their numbers tell follows the
+// result line. Every failure of the mode is caught and shown as "Error reading script.";
+// all files are closed on return, and a file that had the rebuilt file's name is replaced
+// only by a good extraction that was allowed to replace it.
 int extractScript(Console& console, TextFiles& files, const RunSettings& settings);
 
 }  // namespace tavrin

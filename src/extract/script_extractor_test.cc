@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "extract/extract_test_support.h"
+#include "support/extract_test_support.h"
 
 namespace tavrin::testing {
 namespace {
@@ -21,19 +21,167 @@ std::string bytesOf(std::initializer_list<int> values) {
 }
 
 TEST(ScriptExtractorTest, WorkedExampleRebuildsTheFourBytes) {
-  // Once into a fresh directory, once over an older, longer file of the same name, which
-  // must not keep its tail.
+  // Once into a fresh directory, once over an older, longer file of the same name (the
+  // replacement allowed), which must not keep its tail.
   for (bool staleFile : {false, true}) {
     SCOPED_TRACE(staleFile ? "over an older file" : "fresh");
     TempDir dir;
     if (staleFile) writeFile("DATA.BIN", "0123456789");
-    Extraction run = runExtract("DATA1.BAS", joinLines(data1Lines()));
+    Extraction run = runExtract("DATA1.BAS", joinLines(data1Lines()), nullptr, "y\r");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.rows,
-              (std::vector<std::string>{"", "Examining DATA1.BAS...", "Loading DATA1.BAS...",
-                                        "Decoding DATA1.BAS...", kFullBar, "",
-                                        "DATA.BIN successfully extracted."}));
+    std::vector<std::string> rows = {"", "Examining DATA1.BAS...", "Loading DATA1.BAS..."};
+    if (staleFile) rows.push_back("DATA.BIN exists. Replace it (Y/N) [N]? Y");
+    for (const auto& row : {std::string("Decoding DATA1.BAS..."), kFullBar, std::string(),
+                            std::string("DATA.BIN successfully extracted.")}) {
+      rows.push_back(row);
+    }
+    EXPECT_EQ(run.rows, rows);
     EXPECT_EQ(readFile("DATA.BIN"), bytesOf({0, 0, 0, 255}));
+    EXPECT_EQ(filesIn("."), (std::vector<std::string>{"DATA.BIN", "DATA1.BAS"}));
+  }
+}
+
+// What was there under the name of the rebuilt file (a file, a link, a dangling link, in
+// any case) changes only when a good script is extracted and the replacement was allowed;
+// a link is then replaced, never followed. Everything lives in "here"; "outside" holds
+// what links point at.
+TEST(ScriptExtractorTest, AFileThatWasThereIsReplacedOnlyWhenAllowed) {
+  const std::string good = joinLines(data1Lines());
+  const std::string cutShort = [] {
+    std::vector<std::string> lines = data1Lines();
+    lines.resize(4);
+    return joinLines(lines);
+  }();
+  const std::string badChecksum = joinLines(onePage("DATA.BIN", {"G\"*$d\""}, "4", "6", "4"));
+  const std::string rebuilt = bytesOf({0, 0, 0, 255});
+  const std::string question = " exists. Replace it (Y/N) [N]? ";
+  enum class Before { File, Link, DanglingLink };
+  struct Case {
+    const char* what;
+    Before before;
+    std::string script;
+    std::string typed;
+    CommandAnswers answers;
+    std::string answer;  // the answer the question shows; "" when it must not be asked
+    std::string verdict;
+  };
+  CommandAnswers replace, yes;
+  replace.replace = true;
+  yes.yes = true;
+  const std::string extracted = "data.bin successfully extracted.";
+  const std::string refused = "data.bin exists; not replaced.";
+  const std::string incomplete = "Bad checksum or incomplete script!";
+  const std::vector<Case> cases = {
+      {"answered Y", Before::File, good, "y\r", {}, "Y", extracted},
+      {"answered N", Before::File, good, "n\r", {}, "N", refused},
+      {"answered with Enter", Before::File, good, "\r", {}, "N", refused},
+      {"answered with another key", Before::File, good, "x\r", {}, "N", refused},
+      {"no keys left", Before::File, good, "", {}, "N", refused},
+      {"-f on the command line", Before::File, good, "", replace, "Y", extracted},
+      {"--yes takes the default", Before::File, good, "y\r", yes, "N", refused},
+      {"a capture cut short asks nothing",
+       Before::File,
+       cutShort,
+       "y\r",
+       {},
+       "",
+       "Error reading script."},
+      {"a bad checksum", Before::File, badChecksum, "y\r", {}, "Y", incomplete},
+      {"a link, answered Y", Before::Link, good, "y\r", {}, "Y", extracted},
+      {"a link, answered N", Before::Link, good, "n\r", {}, "N", refused},
+      {"a link and a bad checksum", Before::Link, badChecksum, "y\r", {}, "Y", incomplete},
+      {"a dangling link, answered Y", Before::DanglingLink, good, "y\r", {}, "Y", extracted},
+      {"a dangling link and a capture cut short",
+       Before::DanglingLink,
+       cutShort,
+       "y\r",
+       {},
+       "",
+       "Error reading script."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::filesystem::create_directories("outside");
+    std::filesystem::create_directories("here");
+    writeFile("outside/victim", "my work\r\n");
+    std::filesystem::current_path("here");
+    switch (c.before) {
+      case Before::File:
+        writeFile("data.bin", "my work\r\n");
+        break;
+      case Before::Link:
+        std::filesystem::create_symlink("../outside/victim", "data.bin");
+        break;
+      case Before::DanglingLink:
+        std::filesystem::create_symlink("../outside/nowhere", "data.bin");
+        break;
+    }
+    Extraction run = runExtract("DATA1.BAS", c.script, nullptr, c.typed, c.answers);
+    const bool replaced = c.verdict == extracted;
+    EXPECT_EQ(run.status, replaced ? 0 : 1);
+    ASSERT_GE(run.rows.size(), 4u);
+    EXPECT_EQ(run.rows.back(), c.verdict);
+    EXPECT_EQ(run.rows[3], c.answer.empty() ? run.rows[3] : "data.bin" + question + c.answer);
+    EXPECT_EQ(std::count_if(run.rows.begin(), run.rows.end(),
+                            [](const std::string& row) { return row.find("Replace") != row.npos; }),
+              c.answer.empty() ? 0 : 1)
+        << ::testing::PrintToString(run.rows);
+    // Nothing new here but the input, nothing changed or made outside.
+    EXPECT_EQ(filesIn("."), (std::vector<std::string>{"DATA1.BAS", "data.bin"}));
+    EXPECT_EQ(filesIn("../outside"), std::vector<std::string>{"victim"});
+    EXPECT_EQ(readFile("../outside/victim"), "my work\r\n");
+    if (replaced) {
+      EXPECT_FALSE(std::filesystem::is_symlink("data.bin"));
+      EXPECT_EQ(readFile("data.bin"), rebuilt);
+    } else if (c.before == Before::File) {
+      EXPECT_EQ(readFile("data.bin"), "my work\r\n");
+    } else {
+      EXPECT_TRUE(std::filesystem::is_symlink("data.bin"));
+    }
+  }
+}
+
+// The exact name of a file that exists is the one replaced, and a name that begins with a
+// dot is rebuilt with "_" in its place, beside a hidden file of that name or not.
+TEST(ScriptExtractorTest, TheNameFoundIsReplacedAndNoHiddenFileIsMade) {
+  struct Case {
+    std::string nameInHeader;
+    std::vector<std::string> before;
+    std::string question;  // the name the question shows; "" when none is asked
+    std::string rebuilt;   // the name that holds the rebuilt bytes
+  };
+  const std::vector<Case> cases = {
+      {"notes.txt", {"notes.txt", "Notes.txt", "NOTES.TXT"}, "notes.txt", "notes.txt"},
+      {"NOTES.TXT", {"notes.txt", "Notes.txt", "NOTES.TXT"}, "NOTES.TXT", "NOTES.TXT"},
+      {"Notes.Txt", {"notes.txt", "Notes.txt"}, "Notes.txt", "Notes.txt"},
+      {"NOTES.TXT", {"notes.txt", "Notes.txt"}, "Notes.txt", "Notes.txt"},
+      {".bashrc", {".bashrc"}, "", "_bashrc"},
+      {".bashrc", {}, "", "_bashrc"},
+      {".BASHRC", {"_bashrc"}, "_bashrc", "_bashrc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nameInHeader);
+    TempDir dir;
+    for (const auto& name : c.before) writeFile(name, "mine " + name);
+    const std::string script = joinLines(onePage(c.nameInHeader, {"G\"*$d\""}, "4", "6", "3"));
+    Extraction run = runExtract("DATA1.BAS", script, nullptr, "y\r");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.rows.back(), c.rebuilt + " successfully extracted.");
+    const bool asked = std::find(run.rows.begin(), run.rows.end(),
+                                 c.question + " exists. Replace it (Y/N) [N]? Y") != run.rows.end();
+    EXPECT_EQ(asked, !c.question.empty()) << ::testing::PrintToString(run.rows);
+    std::vector<std::string> expected = c.before;
+    expected.push_back("DATA1.BAS");
+    if (std::find(c.before.begin(), c.before.end(), c.rebuilt) == c.before.end()) {
+      expected.push_back(c.rebuilt);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(filesIn("."), expected);
+    for (const auto& name : c.before) {
+      EXPECT_EQ(readFile(name), name == c.rebuilt ? bytesOf({0, 0, 0, 255}) : "mine " + name);
+    }
+    EXPECT_EQ(readFile(c.rebuilt), bytesOf({0, 0, 0, 255}));
   }
 }
 

@@ -58,6 +58,8 @@ std::string outputNameFromHeader(std::string_view header) {
   for (char& c : safe) {
     if (static_cast<unsigned char>(c) < 32 || c == 127) c = '_';
   }
+  // Nor does a stranger's message ever make a hidden file.
+  if (safe.front() == '.') safe.front() = '_';
   return safe;
 }
 

@@ -23,6 +23,7 @@ ScriptLineKind scriptLineKind(std::string_view line);
 // The name after ",1," and its quote in header line H2, cut to its last part (after the
 // last "\", ":" or "/") so that the file is always made in the current directory. Throws
 // when H2 holds no ",1," or the last part, without trailing blanks, is empty, "." or "..".
+// Control characters become "_", and so does a leading ".": no name is hidden.
 std::string outputNameFromHeader(std::string_view header);
 
 // Appends a data line's symbols to symbols: the lead dropped, a quote that ends the line

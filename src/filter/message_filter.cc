@@ -124,7 +124,8 @@ int filterMessage(Console& console, TextFiles& files, const RunSettings& setting
   }
 
   files.closeAll();
-  files.openFile(settings.inputName, OpenMode::Input, kInputChannel, kFilterBufferSize);
+  files.openFile({settings.inputName, settings.inputSpelling}, OpenMode::Input, kInputChannel,
+                 kFilterBufferSize);
   // Opening for output refuses a name that reaches the file open on channel 1, whatever
   // its spelling, before the file is emptied.
   files.openFile(outputName, OpenMode::Output, kOutputChannel, kFilterBufferSize);

@@ -198,25 +198,35 @@ TEST(MessageFilterTest, CapturedMailWithHeadersAndSignaturesBetweenPages) {
                   "PRINT " + q + "see you there" + q, "' a comment line stays", ""}));
 }
 
+// The output never reaches the input (under another name, or through a link) nor goes
+// through a link at all: a link, dangling or not, is refused before anything is written.
 TEST(MessageFilterTest, OutputNameThatReachesTheInputIsRefusedBeforeAnythingIsWritten) {
   struct Case {
     const char* name;
     std::string diskName;   // the input as stored
     std::string inputName;  // as input selection gave it
-    std::string linkName;   // a second name for the input, when not empty
+    std::string linkName;   // a link of that name, when not empty
+    std::string linkTarget;
     std::string answer;
+    const char* failure = kFileAlreadyOpen;
   };
   const std::vector<Case> cases = {
-      {"default name is the input", "DEMO.OUT", "DEMO.OUT", "", "\r"},
-      {"differently cased name", "in.txt", "IN.TXT", "", "In.txt\r"},
-      {"a link to the input", "in.txt", "IN.TXT", "LINK", "link\r"},
+      {"default name is the input", "DEMO.OUT", "DEMO.OUT", "", "", "\r"},
+      {"differently cased name", "in.txt", "IN.TXT", "", "", "In.txt\r"},
+      {"a link to the input", "in.txt", "IN.TXT", "LINK", "in.txt", "link\r", kPathFileAccessError},
+      {"a link to a file elsewhere", "in.txt", "IN.TXT", "DEMO.OUT", "elsewhere/victim", "\r",
+       kPathFileAccessError},
+      {"a dangling link", "in.txt", "IN.TXT", "DEMO.OUT", "elsewhere/nothing", "\r",
+       kPathFileAccessError},
   };
   const std::string capture = crlf(onePage({"body"}));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     writeFile(c.diskName, capture);
-    if (!c.linkName.empty()) std::filesystem::create_symlink(c.diskName, c.linkName);
+    std::filesystem::create_directory("elsewhere");
+    writeFile("elsewhere/victim", "my work");
+    if (!c.linkName.empty()) std::filesystem::create_symlink(c.linkTarget, c.linkName);
     RunSettings settings;
     settings.inputName = c.inputName;
     settings.defaultPrefix = "DEMO";
@@ -225,9 +235,11 @@ TEST(MessageFilterTest, OutputNameThatReachesTheInputIsRefusedBeforeAnythingIsWr
     Console console(25, nullptr, &keys);
     TextFiles files;
     auto failure = failureOf([&] { filterMessage(console, files, settings); });
-    EXPECT_EQ(failure ? failure->message() : "", kFileAlreadyOpen);
+    EXPECT_EQ(failure ? failure->message() : "", c.failure);
     files.closeAll();
     EXPECT_EQ(readFile(c.diskName), capture);
+    EXPECT_EQ(testing::filesIn("elsewhere"), std::vector<std::string>{"victim"});
+    EXPECT_EQ(readFile("elsewhere/victim"), "my work");
     for (int row = 1; row <= 25; ++row) {
       EXPECT_EQ(console.screen().rowText(row).find("Working"), std::string::npos);
     }

@@ -4,6 +4,7 @@
 #include "common/text.h"
 #include "common/utf8.h"
 #include "console/field_editor.h"
+#include "textio/file_errors.h"
 
 namespace tavrin {
 
@@ -21,20 +22,18 @@ std::string commandTail(const std::vector<std::string>& args) {
     tail += args[i];
   }
   tail = tail.substr(0, tail.find('\r'));
-  return std::string(trimBlanks(upperCase(tail)));
+  return std::string(trimBlanks(tail));
 }
 
-int64_t probeInputFile(TextFiles& files, const std::string& name) {
-  // Opening for reading tells a missing file apart from every other failure without
-  // creating anything; binary access then gives the length.
+int64_t probeInputFile(TextFiles& files, const FileName& name) {
+  // Inputs are opened read-only: a missing file is told apart from every other failure
+  // without creating anything.
   try {
-    files.openFile(name, OpenMode::Input, 1);
-  } catch (const TavrinError& error) {
-    if (error.message() == kFileNotFound) return 0;
+    files.openFile(name, OpenMode::Binary, 1);
+  } catch (const FileError& error) {
+    if (error.kind() == FileFailure::NotFound) return 0;
     throw;
   }
-  files.closeFile(1);
-  files.openFile(name, OpenMode::Binary, 1);
   int64_t length = files.fileLength(1);
   if (length == 0) files.closeFile(1);
   return length;
@@ -44,15 +43,20 @@ InputSelection selectInputFile(Console& console, TextFiles& files, std::string& 
                                RunSettings& settings) {
   for (;;) {
     if (!tail.empty()) {
-      settings.inputName = tail;
+      settings.inputSpelling = tail;
       tail.clear();
     } else {
       const bool yes = settings.answers.yes;
-      settings.inputName = upperCase(
-          askField(console, kInputPrompt, kAutomaticWidth, std::nullopt, yes, kMaxInputNameLength));
-      if (settings.inputName.empty()) return {0, yes || console.keysEnded()};
+      settings.inputSpelling =
+          askField(console, kInputPrompt, kAutomaticWidth, std::nullopt, yes, kMaxInputNameLength);
+      if (settings.inputSpelling.empty()) {
+        settings.inputName.clear();
+        return {0, yes || console.keysEnded()};
+      }
     }
-    if (int64_t length = probeInputFile(files, settings.inputName); length != 0) {
+    settings.inputName = upperCase(settings.inputSpelling);
+    if (int64_t length = probeInputFile(files, {settings.inputName, settings.inputSpelling});
+        length != 0) {
       return {length, false};
     }
     console.setColor(kMessageColor);

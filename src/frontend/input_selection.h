@@ -20,14 +20,14 @@ inline constexpr std::size_t kMaxPrefixLength = 6;
 inline constexpr std::size_t kMaxInputNameLength = 4095;
 
 // The program's arguments as one file name: joined by single blanks, cut at a carriage
-// return, upper-cased (a to z) and trimmed of blanks.
+// return and trimmed of blanks, spelled as given.
 std::string commandTail(const std::vector<std::string>& args);
 
 // The length of the named file, opened on channel 1 in binary mode and left at its first
 // byte; 0 when there is no such file or it is empty (then nothing stays open, and nothing is
 // created or deleted). Other failures (no such directory, a directory, no read access)
 // are thrown.
-int64_t probeInputFile(TextFiles& files, const std::string& name);
+int64_t probeInputFile(TextFiles& files, const FileName& name);
 
 struct InputSelection {
   int64_t length = 0;  // the file's length; 0 when the run ends at the prompt
@@ -37,8 +37,8 @@ struct InputSelection {
   bool answersEnded = false;
 };
 
-// Sets settings.inputName to an existing, non-empty file, open on channel 1, and gives its
-// length. tail, the command-line name, is tried once and then emptied. An empty name ends
+// Sets settings.inputName (upper case) and settings.inputSpelling (as given) to an
+// existing, non-empty file, open on channel 1, and gives its length. tail, the command-line name, is tried once and then emptied. An empty name ends
 // the run at the prompt.
 InputSelection selectInputFile(Console& console, TextFiles& files, std::string& tail,
                                RunSettings& settings);

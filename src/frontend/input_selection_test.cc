@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/tavrin_error.h"
+#include "common/text.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
 
@@ -19,18 +20,18 @@ using testing::fileExists;
 using testing::TempDir;
 using testing::writeFile;
 
-TEST(InputSelection, CommandTailIsOneUpperCaseTrimmedName) {
+TEST(InputSelection, CommandTailIsOneTrimmedNameAsGiven) {
   struct Case {
     std::vector<std::string> args;
     std::string tail;
   };
   for (const Case& c : std::vector<Case>{
            {{}, ""},
-           {{"a.exe", "b"}, "A.EXE B"},
-           {{"  readme.txt "}, "README.TXT"},
-           {{"", "x"}, "X"},
-           {{"caf\xe9.txt"}, "CAF\xe9.TXT"},
-           {{"name\rrest"}, "NAME"},
+           {{"a.exe", "b"}, "a.exe b"},
+           {{"  readme.txt "}, "readme.txt"},
+           {{"", "x"}, "x"},
+           {{"caf\xe9.txt"}, "caf\xe9.txt"},
+           {{"name\rrest"}, "name"},
            {{"   "}, ""},
        }) {
     EXPECT_EQ(commandTail(c.args), c.tail) << c.tail;
@@ -88,6 +89,33 @@ TEST(InputSelection, MissingCommandLineFileIsReportedOnceThenAskedFor) {
   EXPECT_EQ(s.files.readUpTo(1, 5), "hello");
   EXPECT_FALSE(fileExists("MISSING.BIN"));
   EXPECT_FALSE(fileExists("missing.bin"));
+}
+
+// The spelling given is looked up first, the upper-case one next, then any other; the
+// name shown stays upper case.
+TEST(InputSelection, TheSpellingGivenComesFirst) {
+  TempDir dir;
+  for (const char* name : {"notes.txt", "Notes.txt", "NOTES.TXT", "only.TXT"}) {
+    writeFile(name, std::string(name) + "\r\n");
+  }
+  struct Case {
+    std::string tail, typed, read;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"notes.txt", "", "notes.txt"},
+           {"Notes.txt", "", "Notes.txt"},
+           {"NOTES.TXT", "", "NOTES.TXT"},
+           {"notes.TXT", "", "NOTES.TXT"},
+           {"", "notes.txt\r", "notes.txt"},
+           {"", "Notes.txt\r", "Notes.txt"},
+           {"ONLY.txt", "", "only.TXT"},
+       }) {
+    SCOPED_TRACE(c.tail + c.typed);
+    Selection s(c.typed);
+    ASSERT_GT(s.run(c.tail), 0);
+    EXPECT_EQ(s.settings.inputName, upperCase(c.read));
+    EXPECT_EQ(s.files.readUpTo(1, 100), c.read + "\r\n");
+  }
 }
 
 TEST(InputSelection, EmptyFileCountsAsMissingAndStays) {

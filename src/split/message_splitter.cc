@@ -154,7 +154,7 @@ void withdrawPage(MessageSplitter& s) {
   s.files.deleteFile(pageFileName(s.pagePrefix, s.pageNumber, s.settings.utf8Names));
   // Binary access never shortens the file and writes where the position is set.
   s.files.openFile(pageFileName(s.pagePrefix, s.pageNumber - 1, s.settings.utf8Names),
-                   OpenMode::Binary, kPageChannel);
+                   OpenMode::Update, kPageChannel);
   const auto continuationBytes = static_cast<int64_t>(continuationLine(s.pageNumber).size() + 2);
   s.files.setPosition(kPageChannel, s.files.fileLength(kPageChannel) - continuationBytes + 1);
   writeSnipBanner(s);
@@ -174,7 +174,7 @@ void finishSplit(MessageSplitter& s) {
 void splitMessage(Console& console, TextFiles& files, const RunSettings& settings) {
   MessageSplitter s(console, files, settings);
   files.closeAll();
-  files.openFile(settings.inputName, OpenMode::Input, kInputChannel);
+  files.openFile({settings.inputName, settings.inputSpelling}, OpenMode::Input, kInputChannel);
   s.inputSize = files.fileLength(kInputChannel);
   s.pagePrefix =
       std::string(firstCharacters(settings.prefix, kPagePrefixLength, settings.utf8Names));

@@ -1,23 +1,6 @@
 #include "textio/file_errors.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
 namespace tavrin {
-namespace {
-
-// True when the directory part of path names an existing directory (the current one
-// when path has no directory part).
-bool directoryExists(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return true;
-  std::string dir = slash == 0 ? "/" : path.substr(0, slash);
-  struct stat st;
-  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-}  // namespace
 
 std::string fileNote(FileAction action, const std::string& name) {
   switch (action) {
@@ -33,36 +16,29 @@ std::string fileNote(FileAction action, const std::string& name) {
   return {};
 }
 
-const char* messageForErrno(int error) {
-  switch (error) {
-    case ENOENT:
+const char* messageFor(FileFailure kind) {
+  switch (kind) {
+    case FileFailure::NotFound:
       return kFileNotFound;
-    case ENOTDIR:
+    case FileFailure::PathNotFound:
       return kPathNotFound;
-    case EINVAL:
-    case ENAMETOOLONG:
-    case EILSEQ:
+    case FileFailure::BadName:
       return kBadFileName;
-    case EACCES:
-    case EPERM:
-    case EROFS:
+    case FileFailure::Denied:
       return kPermissionDenied;
-    case EISDIR:
+    case FileFailure::NotAFile:
+    case FileFailure::Exists:
       return kPathFileAccessError;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
+    case FileFailure::DiskFull:
       return kDiskFull;
-    default:
+    case FileFailure::TooManyFiles:
+      return kTooManyFiles;
+    case FileFailure::Unavailable:
+      return kDeviceUnavailable;
+    case FileFailure::DeviceError:
       return kDeviceIoError;
   }
-}
-
-TavrinError fileError(int error, FileAction action, const std::string& name,
-                      const std::string& hostPath) {
-  const char* message = messageForErrno(error);
-  if (error == ENOENT && !directoryExists(hostPath)) message = kPathNotFound;
-  return TavrinError(message, fileNote(action, name));
+  return kDeviceIoError;
 }
 
 }  // namespace tavrin

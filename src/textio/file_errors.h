@@ -1,26 +1,35 @@
-// How a failed call of the operating system on a file becomes the program's failure: the
-// fixed message for the error number, and the note that says what was being done with
-// which file ("while writing ARCHIV2.BAS").
+// How a failure of the file system becomes the program's failure: the fixed message for
+// each kind, and the note that says what was being done with which file ("while writing
+// ARCHIV2.BAS").
 #pragma once
 
 #include <string>
 
 #include "common/tavrin_error.h"
+#include "textio/file_system.h"
 
 namespace tavrin {
 
 enum class FileAction { Opening, Reading, Writing, Deleting };
 
+inline constexpr const char* kTooManyFiles = "Too many files";
+inline constexpr const char* kDeviceUnavailable = "Device unavailable";
+
 // "while opening NAME" and so on, NAME as the program spelled it.
 std::string fileNote(FileAction action, const std::string& name);
 
-// The message for errno value `error`; ENOENT means "File not found".
-const char* messageForErrno(int error);
+// The fixed message for a kind of failure.
+const char* messageFor(FileFailure kind);
 
-// The failure for errno value `error` met while doing `action` on `name`. A missing
-// file whose directory is missing as well (`hostPath` tells where it was looked for)
-// becomes "Path not found".
-TavrinError fileError(int error, FileAction action, const std::string& name,
-                      const std::string& hostPath);
+// A failure of a file operation, which callers may tell apart by its kind.
+class FileError : public TavrinError {
+ public:
+  FileError(FileFailure kind, FileAction action, const std::string& name)
+      : TavrinError(messageFor(kind), fileNote(action, name)), kind_(kind) {}
+  FileFailure kind() const { return kind_; }
+
+ private:
+  FileFailure kind_;
+};
 
 }  // namespace tavrin

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "support/temp_dir.h"
+#include "textio/file_system.h"
 
 namespace tavrin {
 namespace {
@@ -14,6 +15,8 @@ using testing::TempDir;
 using testing::writeFile;
 
 TEST(NameResolver, MatchesEachComponentWithoutRegardToCaseOfAToZ) {
+  std::unique_ptr<FileSystem> fs = makePosixFileSystem();
+  NameResolver& names = fs->resolver();
   TempDir dir;
   writeFile("archive.zip", "");
   writeFile("readme.txt", "");
@@ -40,54 +43,60 @@ TEST(NameResolver, MatchesEachComponentWithoutRegardToCaseOfAToZ) {
       {"\xC4.TXT", "\xC4.TXT"},  // only a to z are folded
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(resolveName(c.name), c.resolved) << c.name;
-  EXPECT_EQ(resolveName(dir.path() + "/SUB/INNER.DAT"), dir.path() + "/Sub/Inner.dat");
+  for (const auto& c : cases) EXPECT_EQ(names.resolve(c.name), c.resolved) << c.name;
+  EXPECT_EQ(names.resolve(dir.path() + "/SUB/INNER.DAT"), dir.path() + "/Sub/Inner.dat");
 }
 
 TEST(NameResolver, RemembersListingsOnlyWhileTheDirectoryIsUnchanged) {
+  std::unique_ptr<FileSystem> fs = makePosixFileSystem();
+  NameResolver& names = fs->resolver();
   TempDir dir;
-  EXPECT_EQ(resolveName("PAGE1.TV"), "PAGE1.TV");  // lists the directory: no match
-  writeFile("page1.tv", "");                       // another program makes a variant
-  EXPECT_EQ(resolveName("PAGE1.TV"), "page1.tv");
+  EXPECT_EQ(names.resolve("PAGE1.TV"), "PAGE1.TV");  // lists the directory: no match
+  writeFile("page1.tv", "");                         // another program makes a variant
+  EXPECT_EQ(names.resolve("PAGE1.TV"), "page1.tv");
 
   // What the program creates itself is remembered without listing again, and a removed
   // entry is no longer offered.
-  noteEntryCreated("PAGE2.TV");
+  names.noteCreated("PAGE2.TV");
   writeFile("PAGE2.TV", "");
   writeFile("Page3.tv", "");
-  EXPECT_EQ(resolveName("page3.TV"), "Page3.tv");
+  EXPECT_EQ(names.resolve("page3.TV"), "Page3.tv");
   std::remove("Page3.tv");
-  noteEntryRemoved("Page3.tv");
-  EXPECT_EQ(resolveName("PAGE3.TV"), "PAGE3.TV");
-  EXPECT_EQ(resolveName("page2.tv"), "PAGE2.TV");
+  names.noteRemoved("Page3.tv");
+  EXPECT_EQ(names.resolve("PAGE3.TV"), "PAGE3.TV");
+  EXPECT_EQ(names.resolve("page2.tv"), "PAGE2.TV");
   // A created entry that is not spelled in upper case is found under its upper-case name.
-  noteEntryCreated("page4.tv");
+  names.noteCreated("page4.tv");
   writeFile("page4.tv", "");
-  EXPECT_EQ(resolveName("PAGE4.TV"), "page4.tv");
+  EXPECT_EQ(names.resolve("PAGE4.TV"), "page4.tv");
 }
 
 TEST(NameResolver, OpeningAFileThatExistsKeepsNoOutdatedListing) {
+  std::unique_ptr<FileSystem> fs = makePosixFileSystem();
+  NameResolver& names = fs->resolver();
   TempDir dir;
   writeFile("NOTES.TXT", "");
-  EXPECT_EQ(resolveName("PAGE5.TV"), "PAGE5.TV");  // listed: no match
-  writeFile("page5.tv", "");                       // another program makes a variant
+  EXPECT_EQ(names.resolve("PAGE5.TV"), "PAGE5.TV");  // listed: no match
+  writeFile("page5.tv", "");                         // another program makes a variant
   // The program opens an existing file in a mode that would have created it.
-  EXPECT_EQ(resolveName("NOTES.TXT"), "NOTES.TXT");
-  noteEntryCreated("NOTES.TXT");
-  EXPECT_EQ(resolveName("PAGE5.TV"), "page5.tv");
+  EXPECT_EQ(names.resolve("NOTES.TXT"), "NOTES.TXT");
+  names.noteCreated("NOTES.TXT");
+  EXPECT_EQ(names.resolve("PAGE5.TV"), "page5.tv");
 }
 
 TEST(NameResolver, ListingsOfAnEarlierCurrentDirectoryStayWithIt) {
+  std::unique_ptr<FileSystem> fs = makePosixFileSystem();
+  NameResolver& names = fs->resolver();
   {
     TempDir first;
     writeFile("Page1.tv", "");
-    ASSERT_EQ(resolveName("PAGE1.TV"), "Page1.tv");
+    ASSERT_EQ(names.resolve("PAGE1.TV"), "Page1.tv");
   }
   // A new current directory, in which the program opens a file for writing.
   TempDir second;
   writeFile("NOTES.TXT", "");
-  noteEntryCreated("NOTES.TXT");
-  EXPECT_EQ(resolveName("PAGE1.TV"), "PAGE1.TV");
+  names.noteCreated("NOTES.TXT");
+  EXPECT_EQ(names.resolve("PAGE1.TV"), "PAGE1.TV");
 }
 
 }  // namespace

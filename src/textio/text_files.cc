@@ -1,18 +1,12 @@
 #include "textio/text_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "common/tavrin_error.h"
 #include "common/text.h"
 #include "textio/file_errors.h"
-#include "textio/name_resolver.h"
 
 namespace tavrin {
 namespace {
@@ -37,18 +31,20 @@ constexpr char kLineSpecials[4] = {kCr, kLf, kNul, kCtrlZ};
 // padding and line ends.
 bool isEndMarkByte(char b) { return b == kCtrlZ || b == kNul || b == kCr || b == kLf; }
 
-bool isWriting(OpenMode mode) { return mode != OpenMode::Input; }
-bool isBinary(OpenMode mode) { return mode == OpenMode::Binary || mode == OpenMode::BinaryEmptied; }
+bool isWriting(OpenMode mode) { return mode != OpenMode::Input && mode != OpenMode::Binary; }
+bool isBinary(OpenMode mode) {
+  return mode == OpenMode::Binary || mode == OpenMode::Update || mode == OpenMode::Rebuilt;
+}
 
 }  // namespace
 
 struct TextFiles::Channel {
-  int fd = -1;
-  std::string name;      // as the program spelled it
-  std::string hostPath;  // what the resolver made of it
+  std::unique_ptr<File> owned;
+  std::unique_ptr<PendingFile> pending;  // Rebuilt mode
+  File* file = nullptr;                  // the one of the two that is set
+  std::string name;                      // as the program shows it
   OpenMode mode = OpenMode::Input;
-  dev_t device = 0;
-  ino_t inode = 0;
+  FileIdentity identity;
 
   // One buffer serves reading and writing. While pendingWrite, buffer[0, filled) waits to
   // be written at bufferStart; otherwise it holds the file's bytes read ahead from
@@ -60,7 +56,6 @@ struct TextFiles::Channel {
   std::size_t cursor = 0;
   bool pendingWrite = false;
   bool ctrlZMet = false;  // the Ctrl-Z that ends the file has been read up to
-  bool readOnly = false;  // binary access to a file that may not be written
 
   // What is known of the Ctrl-Z bytes of an input: one at a file offset below
   // ordinaryCtrlZBelow has an ordinary byte after it and is part of its line; from
@@ -79,48 +74,43 @@ struct TextFiles::Channel {
     return bufferStart + static_cast<int64_t>(pendingWrite ? filled : cursor);
   }
   void forgetScan() { std::fill(std::begin(nextSpecial), std::end(nextSpecial), -1); }
-  TavrinError error(int err, FileAction action) const {
-    return fileError(err, action, name, hostPath);
-  }
+  FileError error(FileFailure kind, FileAction action) const { return {kind, action, name}; }
 };
 
 namespace {
 
 using Channel = TextFiles::Channel;
 
-// Writes n bytes at offset, whole or not at all: a short write goes on until the system
-// refuses, and the refusal is the failure.
-void writeAt(Channel& c, const char* data, std::size_t n, int64_t offset, WriteFaults* faults) {
-  std::size_t allowed = n;
-  if (faults != nullptr && faults->bytesLeft >= 0) {
-    allowed = static_cast<std::size_t>(std::min<int64_t>(faults->bytesLeft, n));
+// Runs a call of the file system on the channel's file; its failure becomes the
+// program's, naming the file.
+template <class Call>
+auto onFile(const Channel& c, FileAction action, Call&& call) {
+  try {
+    return call(*c.file);
+  } catch (const FileSystemError& e) {
+    throw c.error(e.kind(), action);
   }
-  std::size_t done = 0;
-  while (done < allowed) {
-    ssize_t w = ::pwrite(c.fd, data + done, allowed - done, offset + static_cast<int64_t>(done));
-    if (w < 0 && errno == EINTR) continue;
-    if (faults != nullptr && faults->bytesLeft >= 0 && w > 0) faults->bytesLeft -= w;
-    if (w < 0) throw c.error(errno, FileAction::Writing);
-    if (w == 0) throw c.error(ENOSPC, FileAction::Writing);
-    done += static_cast<std::size_t>(w);
-  }
-  if (allowed < n) throw c.error(ENOSPC, FileAction::Writing);
+}
+
+// Writes n bytes at offset, whole or as many as fit before the failure.
+void writeAt(Channel& c, const char* data, std::size_t n, int64_t offset) {
+  onFile(c, FileAction::Writing, [&](File& f) { f.writeAt(data, n, offset); });
 }
 
 // Writes out what waits in the buffer. The buffer is given up first, so that a failed
 // write is reported once and not again when the file is closed.
-void writeOut(Channel& c, WriteFaults* faults) {
+void writeOut(Channel& c) {
   if (!c.pendingWrite || c.filled == 0) return;
   std::size_t n = c.filled;
   int64_t at = c.bufferStart;
   c.bufferStart += static_cast<int64_t>(n);
   c.filled = 0;
-  writeAt(c, c.buffer.data(), n, at, faults);
+  writeAt(c, c.buffer.data(), n, at);
 }
 
-void prepareRead(Channel& c, WriteFaults* faults) {
+void prepareRead(Channel& c) {
   if (!c.pendingWrite) return;
-  writeOut(c, faults);
+  writeOut(c);
   c.pendingWrite = false;
   c.cursor = 0;
   c.forgetScan();
@@ -140,13 +130,10 @@ bool refill(Channel& c) {
   c.cursor = 0;
   c.filled = 0;
   c.forgetScan();
-  for (;;) {
-    ssize_t r = ::pread(c.fd, c.buffer.data(), c.buffer.size(), c.bufferStart);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) throw c.error(errno, FileAction::Reading);
-    c.filled = static_cast<std::size_t>(r);
-    return r > 0;
-  }
+  c.filled = onFile(c, FileAction::Reading, [&](File& f) {
+    return f.readAt(c.buffer.data(), c.buffer.size(), c.bufferStart);
+  });
+  return c.filled > 0;
 }
 
 // Offset of the first CR, LF, NUL or Ctrl-Z at or after the cursor, filled when none.
@@ -265,27 +252,15 @@ int64_t linesBefore(Channel& c, int64_t end) {
   return lines;
 }
 
-int openFlags(OpenMode mode) {
-  switch (mode) {
-    case OpenMode::Input:
-      return O_RDONLY;
-    case OpenMode::Output:
-    case OpenMode::Append:
-      return O_WRONLY | O_CREAT;
-    case OpenMode::Binary:
-    case OpenMode::BinaryEmptied:
-      return O_RDWR | O_CREAT;
-  }
-  return O_RDONLY;
-}
-
 bool validName(const std::string& name) {
   return !name.empty() && name.find('\0') == std::string::npos;
 }
 
 }  // namespace
 
-TextFiles::TextFiles(WriteFaults* faults) : faults_(faults) {}
+TextFiles::TextFiles() : ownFs_(makePosixFileSystem()), fs_(*ownFs_) {}
+
+TextFiles::TextFiles(FileSystem& fs) : fs_(fs) {}
 
 TextFiles::~TextFiles() {
   try {
@@ -306,62 +281,56 @@ const TextFiles::Channel& TextFiles::channel(int number) const {
   return *c;
 }
 
-void TextFiles::openFile(const std::string& name, OpenMode mode, int channel,
-                         std::size_t bufferSize) {
+void TextFiles::openFile(const FileName& name, OpenMode mode, int channel, std::size_t bufferSize) {
   if (channel != 1 && channel != 2) throw TavrinError(kBadFileNumber);
-  const std::string note = fileNote(FileAction::Opening, name);
+  const std::string note = fileNote(FileAction::Opening, name.shown);
   if (channels_[channel - 1]) throw TavrinError(kFileAlreadyOpen, note);
-  if (!validName(name)) throw TavrinError(kBadFileName, note);
+  if (!validName(name.given)) throw TavrinError(kBadFileName, note);
 
   auto c = std::make_unique<Channel>();
-  c->name = name;
-  c->hostPath = resolveName(name);
+  c->name = name.shown;
   c->mode = mode;
-
-  // Opened without waiting: a named pipe without a writer would otherwise hold the
-  // program in open() for good. Reads and writes wait as usual (the flag is cleared).
-  int fd;
-  do {
-    fd = ::open(c->hostPath.c_str(), openFlags(mode) | O_CLOEXEC | O_NONBLOCK, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0 && mode == OpenMode::Binary && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-    // A file that may be read but not changed (a read-only input) is still read; writing
-    // to it is refused when it is tried.
-    const int refused = errno;
-    do {
-      fd = ::open(c->hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) errno = refused;
-    c->readOnly = fd >= 0;
-  }
-  if (fd < 0) throw c->error(errno, FileAction::Opening);
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  if (openFlags(mode) & O_CREAT) noteEntryCreated(c->hostPath);
-  c->fd = fd;
-  // From here on the descriptor is closed on every failure.
-  auto fail = [&](TavrinError error) {
-    ::close(fd);
-    return error;
-  };
-
-  struct stat st;
-  if (::fstat(fd, &st) != 0) throw fail(c->error(errno, FileAction::Opening));
-  if (S_ISDIR(st.st_mode)) throw fail(c->error(EISDIR, FileAction::Opening));
-  c->device = st.st_dev;
-  c->inode = st.st_ino;
-
-  // A writing channel must never reach the file the other channel has open, under
-  // whatever name; checked before anything is emptied.
   const auto& other = channels_[2 - channel];
-  if (isWriting(mode) && other && other->device == c->device && other->inode == c->inode) {
-    throw fail(TavrinError(kFileAlreadyOpen, note));
+  try {
+    switch (mode) {
+      case OpenMode::Input:
+      case OpenMode::Binary:
+        c->owned = fs_.openInput(name.given);
+        break;
+      case OpenMode::Output:
+      case OpenMode::Append:
+        c->owned = fs_.openOutput(name.given, WriteOpen::CreateOrKeep);
+        break;
+      case OpenMode::Update:
+        c->owned = fs_.openOutput(name.given, WriteOpen::Update);
+        break;
+      case OpenMode::Rebuilt:
+        // Checked before anything is made: the file the other channel has open, under
+        // whatever name, is never the one to be replaced.
+        if (other) {
+          std::optional<EntryInfo> target = fs_.targetOf(name.given);
+          if (target && target->identity == other->identity) {
+            throw TavrinError(kFileAlreadyOpen, note);
+          }
+        }
+        c->pending = std::make_unique<PendingFile>(fs_, name.given);
+        break;
+    }
+    c->file = c->pending ? &c->pending->file() : c->owned.get();
+    const EntryInfo info = c->file->info();
+    c->identity = info.identity;
+    // A writing channel must never reach the file the other channel has open, under
+    // whatever name; checked before anything is emptied.
+    if (isWriting(mode) && other && other->identity == c->identity) {
+      throw TavrinError(kFileAlreadyOpen, note);
+    }
+    if (mode == OpenMode::Output && info.type == EntryType::File && info.size != 0) {
+      c->file->truncate(0);
+    }
+    if (mode == OpenMode::Append && info.type == EntryType::File) c->bufferStart = info.size;
+  } catch (const FileSystemError& e) {
+    throw c->error(e.kind(), FileAction::Opening);
   }
-
-  if ((mode == OpenMode::Output || mode == OpenMode::BinaryEmptied) && S_ISREG(st.st_mode) &&
-      st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
-    throw fail(c->error(errno, FileAction::Opening));
-  }
-  if (mode == OpenMode::Append && S_ISREG(st.st_mode)) c->bufferStart = st.st_size;
 
   c->writeCapacity = std::max<std::size_t>(bufferSize, 1);
   std::size_t size = c->writeCapacity;
@@ -385,7 +354,7 @@ std::string TextFiles::readLine(int number) {
 bool TextFiles::readLineWithin(int number, std::string& line) {
   Channel& c = channel(number);
   if (c.mode == OpenMode::Output || c.mode == OpenMode::Append) throw TavrinError(kBadFileMode);
-  prepareRead(c, faults_);
+  prepareRead(c);
   line.clear();
   if (!lineAhead(c)) throw TavrinError(kInputPastEnd, fileNote(FileAction::Reading, c.name));
   c.lineStart = c.bufferStart + static_cast<int64_t>(c.cursor);
@@ -448,7 +417,7 @@ TavrinError TextFiles::lineTooLong(int number) {
 bool TextFiles::atEnd(int number) {
   Channel& c = channel(number);
   if (c.mode == OpenMode::Output || c.mode == OpenMode::Append) throw TavrinError(kBadFileMode);
-  prepareRead(c, faults_);
+  prepareRead(c);
   if (c.mode != OpenMode::Input) return c.cursor == c.filled && !refill(c);
   return !lineAhead(c);
 }
@@ -477,7 +446,7 @@ void TextFiles::setPosition(int number, int64_t position) {
     c.forgetScan();
     return;
   }
-  writeOut(c, faults_);
+  writeOut(c);
   c.pendingWrite = false;
   c.bufferStart = offset;
   c.filled = 0;
@@ -488,7 +457,7 @@ void TextFiles::setPosition(int number, int64_t position) {
 std::string TextFiles::readUpTo(int number, std::size_t n) {
   Channel& c = channel(number);
   if (!isBinary(c.mode)) throw TavrinError(kBadFileMode);
-  prepareRead(c, faults_);
+  prepareRead(c);
   std::string out;
   while (out.size() < n) {
     if (c.cursor == c.filled && !refill(c)) break;
@@ -516,15 +485,14 @@ std::string TextFiles::readBytes(int number, std::size_t n) {
 void TextFiles::writeBytes(int number, std::string_view bytes) {
   Channel& c = channel(number);
   if (!isWriting(c.mode)) throw TavrinError(kBadFileMode);
-  if (c.readOnly) throw c.error(EACCES, FileAction::Writing);
   prepareWrite(c);
   const std::size_t capacity = c.writeCapacity;
   while (!bytes.empty()) {
-    if (c.filled == capacity) writeOut(c, faults_);
+    if (c.filled == capacity) writeOut(c);
     if (c.filled == 0 && bytes.size() >= capacity) {
       int64_t at = c.bufferStart;
       c.bufferStart += static_cast<int64_t>(bytes.size());
-      writeAt(c, bytes.data(), bytes.size(), at, faults_);
+      writeAt(c, bytes.data(), bytes.size(), at);
       return;
     }
     std::size_t take = std::min(capacity - c.filled, bytes.size());
@@ -536,23 +504,41 @@ void TextFiles::writeBytes(int number, std::string_view bytes) {
 
 int64_t TextFiles::fileLength(int number) {
   Channel& c = channel(number);
-  writeOut(c, faults_);
-  struct stat st;
-  if (::fstat(c.fd, &st) != 0) throw c.error(errno, FileAction::Reading);
-  return st.st_size;
+  writeOut(c);
+  return onFile(c, FileAction::Reading, [](File& f) { return f.length(); });
 }
 
 void TextFiles::closeFile(int number) {
   if (!isOpen(number)) return;
   std::unique_ptr<Channel> c = std::move(channels_[number - 1]);
   FileAction action = isWriting(c->mode) ? FileAction::Writing : FileAction::Reading;
-  try {
-    writeOut(*c, faults_);
-  } catch (const TavrinError&) {
-    ::close(c->fd);
-    throw;
+  // A failed write out still closes the file (the channel's destructor does), and a
+  // Rebuilt file is abandoned either way.
+  writeOut(*c);
+  if (c->pending) {
+    c->pending->abandon();
+    return;
   }
-  if (::close(c->fd) != 0 && errno != EINTR) throw c->error(errno, action);
+  onFile(*c, action, [](File& f) { f.close(); });
+}
+
+void TextFiles::commitFile(int number) {
+  Channel& c = channel(number);
+  if (!c.pending) throw TavrinError(kBadFileMode);
+  std::unique_ptr<Channel> taken = std::move(channels_[number - 1]);
+  writeOut(*taken);
+  onFile(*taken, FileAction::Writing, [&](File&) { taken->pending->commit(); });
+}
+
+const std::string& TextFiles::rebuiltName(int number) const {
+  const Channel& c = channel(number);
+  if (!c.pending) throw TavrinError(kBadFileMode);
+  return c.pending->hostPath();
+}
+
+bool TextFiles::replacesExisting(int number) const {
+  const Channel& c = channel(number);
+  return c.pending && c.pending->replaces();
 }
 
 void TextFiles::closeAll() {
@@ -572,27 +558,22 @@ void TextFiles::closeAll() {
 void TextFiles::deleteFile(const std::string& name) {
   const std::string note = fileNote(FileAction::Deleting, name);
   if (!validName(name)) throw TavrinError(kBadFileName, note);
-  std::string hostPath = resolveName(name);
-  struct stat st;
-  if (::lstat(hostPath.c_str(), &st) != 0) {
-    throw fileError(errno, FileAction::Deleting, name, hostPath);
-  }
-  if (S_ISDIR(st.st_mode)) throw TavrinError(kPathFileAccessError, note);
-  for (const auto& c : channels_) {
-    if (c && c->device == st.st_dev && c->inode == st.st_ino) {
-      throw TavrinError(kFileAlreadyOpen, note);
+  try {
+    if (std::optional<EntryInfo> found = fs_.entryOf(name)) {
+      for (const auto& c : channels_) {
+        if (c && c->identity == found->identity) throw TavrinError(kFileAlreadyOpen, note);
+      }
     }
+    fs_.removeFile(name);
+  } catch (const FileSystemError& e) {
+    throw FileError(e.kind(), FileAction::Deleting, name);
   }
-  if (::unlink(hostPath.c_str()) != 0) throw fileError(errno, FileAction::Deleting, name, hostPath);
-  noteEntryRemoved(hostPath);
 }
 
 bool TextFiles::sameFileAsOpen(const std::string& name, int channel) const {
   if (!isOpen(channel) || !validName(name)) return false;
-  struct stat st;
-  if (::stat(resolveName(name).c_str(), &st) != 0) return false;
-  const Channel& c = *channels_[channel - 1];
-  return c.device == st.st_dev && c.inode == st.st_ino;
+  std::optional<EntryInfo> target = fs_.targetOf(name);
+  return target && target->identity == channels_[channel - 1]->identity;
 }
 
 }  // namespace tavrin

@@ -1,27 +1,33 @@
 // The program's files: two channels (1 for the file being read, 2 for the file being
-// written) in four open modes, with 1-based positions, buffered text lines that end in
+// written) in their open modes, with 1-based positions, buffered text lines that end in
 // CR LF, the line-reading and end-of-input rules every format relies on, and binary access.
+// The files themselves are reached through the file-system seam, which holds the policy.
 // Every failure is a TavrinError carrying the fixed message and the file's name.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "textio/file_system.h"
 
 #include "common/tavrin_error.h"
 
 namespace tavrin {
 
 enum class OpenMode {
-  Input,   // reading text lines; a missing file is "File not found"
+  Input,   // reading text lines, read-only; a missing file is "File not found"
   Output,  // writing text; an existing file is emptied
   Append,  // writing text at the end; an existing file is kept
-  Binary,  // reading and writing bytes; created when missing, never shortened
-  // Binary access to a file emptied when it is opened (created when missing): the rebuilt
-  // file of extraction, which must never keep a stale tail of an older file.
-  BinaryEmptied,
+  Binary,  // reading bytes, read-only
+  Update,  // reading and writing the bytes of an existing file; never shortened
+  // Writing the rebuilt file of extraction: bytes go into a new temporary file that takes
+  // the name's place only by commitFile (see PendingFile).
+  Rebuilt,
 };
 
 inline constexpr std::size_t kDefaultBufferSize = 512;
@@ -32,21 +38,27 @@ inline constexpr std::size_t kMaxLineLength = 1024 * 1024;
 // How the line read last ended; None for a last line without a line end.
 enum class LineEnd { None, CrLf, Cr, Lf };
 
-// A fault seam for tests: after `bytesLeft` more bytes, every write fails as a full disk
-// would. Negative means no limit.
-struct WriteFaults {
-  int64_t bytesLeft = -1;
+// A file's name as the program shows it (in messages), and the spelling to look it up by
+// first: the one typed or given, when the program shows another.
+struct FileName {
+  FileName(const std::string& name) : shown(name), given(name) {}  // NOLINT: implicit
+  FileName(const char* name) : shown(name), given(name) {}         // NOLINT: implicit
+  FileName(std::string shownName, std::string givenName)
+      : shown(std::move(shownName)), given(givenName.empty() ? shown : std::move(givenName)) {}
+  std::string shown;
+  std::string given;
 };
 
 class TextFiles {
  public:
-  explicit TextFiles(WriteFaults* faults = nullptr);
+  TextFiles();  // on the file system of the running program
+  explicit TextFiles(FileSystem& fs);
   ~TextFiles();  // closes every open file, writing out what is buffered
   TextFiles(const TextFiles&) = delete;
   TextFiles& operator=(const TextFiles&) = delete;
 
   // channel is 1 or 2. bufferSize is the size of the read or write buffer.
-  void openFile(const std::string& name, OpenMode mode, int channel,
+  void openFile(const FileName& name, OpenMode mode, int channel,
                 std::size_t bufferSize = kDefaultBufferSize);
   bool isOpen(int channel) const;
   // The name the channel was opened with.
@@ -86,8 +98,15 @@ class TextFiles {
 
   int64_t fileLength(int channel);
 
+  // Closes the file. A Rebuilt file closed this way is abandoned (see PendingFile).
   void closeFile(int channel);
   void closeAll();
+  // Rebuilt mode: writes out, closes and moves the file onto its name.
+  void commitFile(int channel);
+  // Rebuilt mode: the name the file ends under (the spelling found in the directory, or
+  // the name given when nothing has it), and whether something already has that name.
+  const std::string& rebuiltName(int channel) const;
+  bool replacesExisting(int channel) const;
   void deleteFile(const std::string& name);
 
   // True when the name resolves to the same file as the one open on the channel.
@@ -98,8 +117,9 @@ class TextFiles {
  private:
   Channel& channel(int number);
   const Channel& channel(int number) const;
+  std::unique_ptr<FileSystem> ownFs_;
+  FileSystem& fs_;
   std::unique_ptr<Channel> channels_[2];
-  WriteFaults* faults_;
 };
 
 }  // namespace tavrin

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "support/failure.h"
+#include "support/faulty_file_system.h"
+#include "support/memory_file_system.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
 
@@ -234,7 +236,7 @@ TEST(TextFilesPositions, MovingBackOverwritesTheLastLineEnd) {
   EXPECT_EQ(readFile("B.TXT"), "first\r\n");
 }
 
-TEST(TextFilesModes, OutputEmptiesAppendKeepsBinaryNeverShortens) {
+TEST(TextFilesModes, OutputEmptiesAppendKeepsUpdateNeverShortens) {
   TempDir dir;
   TextFiles files;
   writeFile("OUT.TXT", "old content\r\n");
@@ -253,7 +255,7 @@ TEST(TextFilesModes, OutputEmptiesAppendKeepsBinaryNeverShortens) {
   EXPECT_EQ(readFile("OUT.TXT"), "New\r\nmore");
 
   writeFile("BIN.DAT", "0123456789");
-  files.openFile("BIN.DAT", OpenMode::Binary, 2);
+  files.openFile("BIN.DAT", OpenMode::Update, 2);
   EXPECT_EQ(files.position(2), 1);
   files.setPosition(2, 3);
   files.writeBytes(2, "ab");
@@ -262,14 +264,22 @@ TEST(TextFilesModes, OutputEmptiesAppendKeepsBinaryNeverShortens) {
   files.closeFile(2);
   EXPECT_EQ(readFile("BIN.DAT"), "01ab456789");
 
-  files.openFile("BIN.DAT", OpenMode::BinaryEmptied, 2);
+  // The rebuilt file starts empty and takes the name whole when committed.
+  files.openFile("BIN.DAT", OpenMode::Rebuilt, 2);
   EXPECT_EQ(files.fileLength(2), 0);
+  EXPECT_TRUE(files.replacesExisting(2));
   files.writeBytes(2, "xy");
-  files.closeFile(2);
+  files.commitFile(2);
+  EXPECT_FALSE(files.isOpen(2));
   EXPECT_EQ(readFile("BIN.DAT"), "xy");
 
-  files.openFile("NEW.DAT", OpenMode::Binary, 2);  // created when missing
-  EXPECT_EQ(files.fileLength(2), 0);
+  // Binary access reads only; update access never creates.
+  files.openFile("BIN.DAT", OpenMode::Binary, 2);
+  EXPECT_EQ(reportOf([&] { files.writeBytes(2, "z"); }), "Bad file mode");
+  files.closeFile(2);
+  EXPECT_EQ(reportOf([&] { files.openFile("NEW.DAT", OpenMode::Update, 2); }),
+            "File not found while opening NEW.DAT");
+  EXPECT_EQ(testing::filesIn("."), (std::vector<std::string>{"BIN.DAT", "OUT.TXT"}));
 }
 
 TEST(TextFilesModes, BinaryReadsPadWithZeroBytesAndEndTheFile) {
@@ -320,13 +330,14 @@ TEST(TextFilesOpen, AFileOpenOnTheOtherChannelCannotBeWrittenOrDeleted) {
     OpenMode mode;
   } cases[] = {{"Data.Txt", OpenMode::Output},
                {"OTHER.TXT", OpenMode::Append},
-               {"DATA.TXT", OpenMode::BinaryEmptied},
-               {"other.txt", OpenMode::Binary}};
+               {"DATA.TXT", OpenMode::Rebuilt},
+               {"other.txt", OpenMode::Update}};
   for (const auto& c : cases) {
     EXPECT_EQ(reportOf([&] { files.openFile(c.name, c.mode, 2); }),
               std::string("File already open while opening ") + c.name);
     EXPECT_FALSE(files.isOpen(2));
   }
+  EXPECT_EQ(testing::filesIn("."), (std::vector<std::string>{"data.txt", "other.txt"}));
   EXPECT_EQ(reportOf([&] { files.deleteFile("OTHER.TXT"); }),
             "File already open while deleting OTHER.TXT");
   EXPECT_EQ(readFile("data.txt"), "keep\r\n");
@@ -348,6 +359,9 @@ TEST(TextFilesOpen, SystemErrorsBecomeTheProgramsMessages) {
   ::mkdir("sub", 0755);
   writeFile("locked.txt", "x");
   ::chmod("locked.txt", 0);
+  writeFile("target.txt", "kept\r\n");
+  ASSERT_EQ(::symlink("target.txt", "link.txt"), 0);
+  ASSERT_EQ(::symlink("nowhere.txt", "dangling.txt"), 0);
   struct Case {
     std::string name;
     OpenMode mode;
@@ -365,6 +379,11 @@ TEST(TextFilesOpen, SystemErrorsBecomeTheProgramsMessages) {
       {"SUB", OpenMode::Binary, "Path/File access error"},
       {"LOCKED.TXT", OpenMode::Input, "Permission denied"},
       {"LOCKED.TXT", OpenMode::Append, "Permission denied"},
+      // No output goes through a symbolic link, dangling or not.
+      {"LINK.TXT", OpenMode::Output, "Path/File access error"},
+      {"LINK.TXT", OpenMode::Append, "Path/File access error"},
+      {"LINK.TXT", OpenMode::Update, "Path/File access error"},
+      {"DANGLING.TXT", OpenMode::Output, "Path/File access error"},
   };
   for (const auto& c : cases) {
     if (c.failure == "Permission denied" && ::geteuid() == 0) continue;  // root reads anything
@@ -374,6 +393,8 @@ TEST(TextFilesOpen, SystemErrorsBecomeTheProgramsMessages) {
     EXPECT_FALSE(files.isOpen(1));
   }
   EXPECT_FALSE(testing::fileExists("MISSING.TXT"));  // input mode creates nothing
+  EXPECT_FALSE(testing::fileExists("nowhere.txt"));
+  EXPECT_EQ(readFile("target.txt"), "kept\r\n");
 
   TextFiles files;
   EXPECT_EQ(reportOf([&] { files.deleteFile("SUB"); }),
@@ -382,7 +403,17 @@ TEST(TextFilesOpen, SystemErrorsBecomeTheProgramsMessages) {
             "Path not found while deleting NODIR/X");
 }
 
-TEST(TextFilesOpen, BinaryAccessReadsAReadOnlyFileAndRefusesToWriteIt) {
+// Inputs need no write access: a running executable (which the system never lets be
+// opened for writing) and a file without write permission are read.
+TEST(TextFilesOpen, InputsAreReadWithoutWriteAccess) {
+  for (OpenMode mode : {OpenMode::Input, OpenMode::Binary}) {
+    TextFiles files;
+    files.openFile("/proc/self/exe", mode, 1);
+    EXPECT_GT(files.fileLength(1), 0);
+    EXPECT_EQ(files.readLine(1).substr(0, 4),
+              "\x7F"
+              "ELF");
+  }
   TempDir dir;
   ::chmod(".", 0755);
   writeFile("input.bin", "read me");
@@ -391,15 +422,8 @@ TEST(TextFilesOpen, BinaryAccessReadsAReadOnlyFileAndRefusesToWriteIt) {
     TextFiles files;
     files.openFile("INPUT.BIN", OpenMode::Binary, 1);
     if (files.fileLength(1) != 7 || files.readUpTo(1, 100) != "read me") return 1;
-    if (reportOf([&] { files.writeBytes(1, "x"); }) !=
-        "Permission denied while writing INPUT.BIN") {
-      return 2;
-    }
-    // Where nothing may be created, a missing file is still refused as before.
-    if (reportOf([&] { files.openFile("NEW.BIN", OpenMode::Binary, 2); }) !=
-        "Permission denied while opening NEW.BIN") {
-      return 3;
-    }
+    files.openFile("input.bin", OpenMode::Input, 2);
+    if (files.readLine(2) != "read me") return 2;
     return 0;
   });
   if (result == -1) GTEST_SKIP() << "cannot run as a user bound by file permissions";
@@ -408,10 +432,12 @@ TEST(TextFilesOpen, BinaryAccessReadsAReadOnlyFileAndRefusesToWriteIt) {
 }
 
 TEST(TextFilesFaults, AFullDiskKeepsTheBytesBeforeIt) {
-  TempDir dir;
+  testing::MemoryFileSystem disk;
+  testing::FaultyFileSystem faults(disk);
+  auto readFile = [&](const std::string& name) { return disk.readFile(name); };
   // Buffered text: the failure comes when the buffer is written out, here at close.
-  WriteFaults faults{10};
-  TextFiles files(&faults);
+  faults.bytesLeft = 10;
+  TextFiles files(faults);
   files.openFile("OUT.TXT", OpenMode::Output, 2);
   files.writeLine(2, "0123456789abcdef");
   EXPECT_EQ(reportOf([&] { files.closeFile(2); }), "Disk full while writing OUT.TXT");
@@ -429,7 +455,7 @@ TEST(TextFilesFaults, AFullDiskKeepsTheBytesBeforeIt) {
 
   // Binary writes, and a length asked while bytes wait.
   faults.bytesLeft = 3;
-  files.openFile("BIN.DAT", OpenMode::BinaryEmptied, 2);
+  files.openFile("BIN.DAT", OpenMode::Rebuilt, 2);
   for (char b : std::string("wxyz")) files.writeBytes(2, std::string(1, b));
   EXPECT_EQ(reportOf([&] { files.fileLength(2); }), "Disk full while writing BIN.DAT");
   files.closeAll();

@@ -68,14 +68,17 @@ struct Extraction {
 
 // Writes bytes as the file inputName and extracts it, reading from the first script line
 // (or from byte 1 when there is none).
+// typed holds the keys for the replace question; answers are those of the command line.
 inline Extraction runExtract(const std::string& inputName, std::string_view bytes,
-                             ScreenSink* sink = nullptr) {
+                             ScreenSink* sink = nullptr, std::string_view typed = {},
+                             const CommandAnswers& answers = {}) {
   writeFile(inputName, bytes);
   RunSettings settings;
   settings.inputName = inputName;
+  settings.answers = answers;
   std::size_t marker = bytes.find("CLS:?STRING$(50,178)");
   settings.markerPosition = marker == std::string_view::npos ? 1 : marker + 1;
-  ScriptedKeys keys;
+  ScriptedKeys keys(typed);
   Console console(25, sink, &keys);
   Extraction result;
   {

@@ -1,0 +1,101 @@
+#include "textio/file_system.h"
+
+namespace tavrin {
+namespace {
+
+// Where the temporary file of a rebuilt file is made: beside it, so that the final move
+// stays within one directory.
+std::string directoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+constexpr int kTemporaryAttempts = 1000;
+
+}  // namespace
+
+FileSystem::FileSystem() : resolver_(*this) {}
+FileSystem::~FileSystem() = default;
+
+std::unique_ptr<File> FileSystem::openInput(const std::string& name) {
+  return openRead(resolver_.resolve(name));
+}
+
+std::unique_ptr<File> FileSystem::openOutput(const std::string& name, WriteOpen how) {
+  const std::string hostPath = resolver_.resolve(name);
+  std::unique_ptr<File> file = openWrite(hostPath, how);
+  if (how != WriteOpen::Update) resolver_.noteCreated(hostPath);
+  return file;
+}
+
+void FileSystem::removeFile(const std::string& name) {
+  const std::string hostPath = resolver_.resolve(name);
+  std::optional<EntryInfo> found = entry(hostPath);
+  if (found && found->type == EntryType::Directory) throw FileSystemError(FileFailure::NotAFile);
+  remove(hostPath);
+  resolver_.noteRemoved(hostPath);
+}
+
+std::optional<EntryInfo> FileSystem::entryOf(const std::string& name) {
+  return entry(resolver_.resolve(name));
+}
+
+std::optional<EntryInfo> FileSystem::targetOf(const std::string& name) {
+  return target(resolver_.resolve(name));
+}
+
+PendingFile::PendingFile(FileSystem& fs, const std::string& name) : fs_(fs) {
+  hostPath_ = fs.resolver().resolve(name);
+  std::optional<EntryInfo> there = fs.entry(hostPath_);
+  // A directory is never replaced: refused before anything is made.
+  if (there && there->type == EntryType::Directory) throw FileSystemError(FileFailure::NotAFile);
+  replaces_ = there.has_value();
+  const std::string dir = directoryOf(hostPath_);
+  for (int attempt = 1;; ++attempt) {
+    temporaryPath_ = dir + ".tavrin-" + std::to_string(attempt) + ".tmp";
+    try {
+      file_ = fs.openWrite(temporaryPath_, WriteOpen::CreateNew);
+      break;
+    } catch (const FileSystemError& e) {
+      if (e.kind() != FileFailure::Exists || attempt == kTemporaryAttempts) throw;
+    }
+  }
+  fs.resolver().noteCreated(temporaryPath_);
+}
+
+PendingFile::~PendingFile() { abandon(); }
+
+void PendingFile::commit() {
+  if (settled_) return;
+  file_->close();
+  fs_.rename(temporaryPath_, hostPath_, replaces_);
+  settled_ = true;
+  fs_.resolver().noteRemoved(temporaryPath_);
+}
+
+void PendingFile::abandon() noexcept {
+  if (settled_) return;
+  settled_ = true;
+  try {
+    try {
+      file_->close();
+    } catch (const FileSystemError&) {
+      // What the system held back is lost either way; the rule below still holds.
+    }
+    if (replaces_) {
+      fs_.remove(temporaryPath_);
+    } else {
+      // Nothing had the name: the bytes written so far take it, as a look at them may help.
+      try {
+        fs_.rename(temporaryPath_, hostPath_, false);
+      } catch (const FileSystemError&) {
+        fs_.remove(temporaryPath_);
+      }
+    }
+    fs_.resolver().noteRemoved(temporaryPath_);
+  } catch (...) {
+    // The temporary file could not be removed either; nothing else was touched.
+  }
+}
+
+}  // namespace tavrin

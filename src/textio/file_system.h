@@ -1,0 +1,152 @@
+// The program's one way to files: a narrow interface with one POSIX implementation (and,
+// for tests, an in-memory one and a fault-injecting wrapper), and on top of it the write
+// policy that every mode gets: inputs read-only, outputs never through a symbolic link,
+// the rebuilt file all or nothing, names looked up through the resolver.
+// Every failure is a FileSystemError that callers tell apart by its kind.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "textio/file_info.h"
+#include "textio/name_resolver.h"
+
+namespace tavrin {
+
+// What went wrong, in the program's terms; each kind has one fixed message.
+enum class FileFailure {
+  NotFound,      // no such file
+  PathNotFound,  // a directory on the way is missing or not a directory
+  BadName,       // a name the system cannot take
+  Denied,        // permissions, a read-only file system, a running executable
+  NotAFile,      // a directory, or a symbolic link where none may be followed
+  Exists,        // an exclusive creation found something there
+  DiskFull,      // no space left, quota or file size limit
+  TooManyFiles,  // open-file limits of the process or the system
+  Unavailable,   // a device or a pipe without the other side
+  DeviceError,   // anything else
+};
+
+class FileSystemError : public std::exception {
+ public:
+  explicit FileSystemError(FileFailure kind) : kind_(kind) {}
+  FileFailure kind() const { return kind_; }
+  const char* what() const noexcept override { return "file system failure"; }
+
+ private:
+  FileFailure kind_;
+};
+
+// An open file. Offsets are 0-based bytes. The destructor closes without reporting.
+class File {
+ public:
+  virtual ~File() = default;
+  // Up to n bytes from offset into `into`; 0 at the end of the file.
+  virtual std::size_t readAt(char* into, std::size_t n, int64_t offset) = 0;
+  // Writes all n bytes at offset, or as many as fit before the failure it throws.
+  virtual void writeAt(const char* data, std::size_t n, int64_t offset) = 0;
+  virtual int64_t length() = 0;
+  virtual void truncate(int64_t length) = 0;
+  virtual EntryInfo info() = 0;
+  // Closes the file, reporting a failure of writes the system had still held back.
+  virtual void close() = 0;
+};
+
+// How a file is opened for writing. None of them follows a symbolic link in the last
+// component of the path: a link there fails with NotAFile.
+enum class WriteOpen {
+  CreateOrKeep,  // created when missing; an existing file keeps its bytes
+  Update,        // an existing file, read and written; never created
+  CreateNew,     // created, or Exists when anything, a link too, has that name
+};
+
+class FileSystem {
+ public:
+  FileSystem();
+  virtual ~FileSystem();
+  FileSystem(const FileSystem&) = delete;
+  FileSystem& operator=(const FileSystem&) = delete;
+
+  // The primitives each implementation provides, on host paths (relative ones from the
+  // current directory). Failures throw FileSystemError.
+  virtual std::unique_ptr<File> openRead(const std::string& path) = 0;  // follows links
+  virtual std::unique_ptr<File> openWrite(const std::string& path, WriteOpen how) = 0;
+  virtual void remove(const std::string& path) = 0;
+  // Moves `from` onto `to` in one step; a link at `to` is replaced, not followed. Without
+  // `replace`, a `to` that exists fails with Exists.
+  virtual void rename(const std::string& from, const std::string& to, bool replace) = 0;
+  // The entry itself (a link is a link), or nothing when there is none.
+  virtual std::optional<EntryInfo> entry(const std::string& path) = 0;
+  // What path leads to, links followed; nothing when it leads nowhere.
+  virtual std::optional<EntryInfo> target(const std::string& path) = 0;
+  virtual std::optional<DirectoryStamp> stamp(const std::string& dir) = 0;
+  // The names in dir ("" for the current directory); empty when it cannot be listed.
+  virtual std::vector<std::string> list(const std::string& dir) = 0;
+  // The absolute path of the current directory ("" when unknown).
+  virtual std::string currentDirectory() = 0;
+
+  // The resolver over this file system; its memory of listings lives as long as it does.
+  NameResolver& resolver() { return resolver_; }
+
+  // The program's names, resolved here: the policy every mode gets.
+  // An input: read-only, links followed.
+  std::unique_ptr<File> openInput(const std::string& name);
+  // An output (a page file, the filtered text): never through a link in the last component.
+  std::unique_ptr<File> openOutput(const std::string& name, WriteOpen how);
+  // Removes a file; a directory is refused with NotAFile.
+  void removeFile(const std::string& name);
+  // The entry the name resolves to (a link is a link), or nothing.
+  std::optional<EntryInfo> entryOf(const std::string& name);
+  // What the name leads to, links followed, or nothing.
+  std::optional<EntryInfo> targetOf(const std::string& name);
+
+ private:
+  NameResolver resolver_;
+};
+
+// The rebuilt file: written into a new temporary file beside its name, which takes the
+// name's place only by commit(). Left without commit (abandon(), or destroyed on any
+// failure or exception), a file or link that was there under the name before stays as it
+// was and the temporary file is removed; where nothing was there, the bytes written so far
+// take the name.
+class PendingFile {
+ public:
+  // Resolves name, notes whether something is there (a directory there is refused with
+  // NotAFile), creates the temporary file.
+  PendingFile(FileSystem& fs, const std::string& name);
+  ~PendingFile();
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  File& file() { return *file_; }
+  // The name the file ends under: the spelling found in the directory, or the name given
+  // when nothing has it.
+  const std::string& hostPath() const { return hostPath_; }
+  // True when something (a link too, dangling or not) already has that name.
+  bool replaces() const { return replaces_; }
+  // Closes the temporary file and moves it onto the name.
+  void commit();
+  // Closes and settles it as the rule for a failed run says; reports nothing.
+  void abandon() noexcept;
+
+ private:
+  FileSystem& fs_;
+  std::string hostPath_;
+  std::string temporaryPath_;
+  bool replaces_ = false;
+  bool settled_ = false;
+  std::unique_ptr<File> file_;
+};
+
+// The kind of failure for a POSIX error number.
+FileFailure failureForErrno(int error);
+
+// The file system of the running program.
+std::unique_ptr<FileSystem> makePosixFileSystem();
+
+}  // namespace tavrin

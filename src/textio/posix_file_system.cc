@@ -1,0 +1,225 @@
+// The file system of the running program: the seam's primitives as POSIX calls, and the
+// error numbers a user can meet mapped onto the program's kinds of failure.
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "textio/file_system.h"
+
+namespace tavrin {
+
+// The error number `error` as a kind of failure, the nearest one of the same family for
+// those without a message of their own.
+FileFailure failureForErrno(int error) {
+  switch (error) {
+    case ENOENT:
+      return FileFailure::NotFound;
+    case ENOTDIR:
+      return FileFailure::PathNotFound;
+    case EINVAL:
+    case ENAMETOOLONG:
+    case EILSEQ:
+      return FileFailure::BadName;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+      return FileFailure::Denied;
+    case EISDIR:
+    case ELOOP:
+      return FileFailure::NotAFile;
+    case EEXIST:
+      return FileFailure::Exists;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return FileFailure::DiskFull;
+    case EMFILE:
+    case ENFILE:
+      return FileFailure::TooManyFiles;
+    case ENXIO:
+    case ENODEV:
+      return FileFailure::Unavailable;
+    default:
+      return FileFailure::DeviceError;
+  }
+}
+
+namespace {
+
+// True when the directory part of path names an existing directory (the current one
+// when path has no directory part).
+bool directoryExists(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return true;
+  std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+  struct stat st;
+  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The failure for errno value `error` met on path: a missing file whose directory is
+// missing as well is "Path not found".
+[[noreturn]] void fail(int error, const std::string& path) {
+  if (error == ENOENT && !directoryExists(path)) throw FileSystemError(FileFailure::PathNotFound);
+  throw FileSystemError(failureForErrno(error));
+}
+
+[[noreturn]] void fail(int error) { throw FileSystemError(failureForErrno(error)); }
+
+EntryInfo infoOf(const struct stat& st) {
+  EntryInfo info;
+  info.type = S_ISREG(st.st_mode)   ? EntryType::File
+              : S_ISDIR(st.st_mode) ? EntryType::Directory
+              : S_ISLNK(st.st_mode) ? EntryType::Link
+                                    : EntryType::Other;
+  info.identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  info.size = st.st_size;
+  return info;
+}
+
+int64_t nanoseconds(const timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+class PosixFile : public File {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+  ~PosixFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  std::size_t readAt(char* into, std::size_t n, int64_t offset) override {
+    for (;;) {
+      ssize_t r = ::pread(fd_, into, n, offset);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) fail(errno);
+      return static_cast<std::size_t>(r);
+    }
+  }
+
+  // A short write goes on until the system refuses, and the refusal is the failure.
+  void writeAt(const char* data, std::size_t n, int64_t offset) override {
+    std::size_t done = 0;
+    while (done < n) {
+      ssize_t w = ::pwrite(fd_, data + done, n - done, offset + static_cast<int64_t>(done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) fail(errno);
+      if (w == 0) fail(ENOSPC);
+      done += static_cast<std::size_t>(w);
+    }
+  }
+
+  int64_t length() override { return info().size; }
+
+  void truncate(int64_t length) override {
+    if (::ftruncate(fd_, length) != 0) fail(errno);
+  }
+
+  EntryInfo info() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) fail(errno);
+    return infoOf(st);
+  }
+
+  void close() override {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) fail(errno);
+  }
+
+ private:
+  int fd_;
+};
+
+// Opened without waiting: a named pipe without a writer (or reader) would otherwise hold
+// the program in open() for good. Reads and writes wait as usual (the flag is cleared).
+// A directory is never a file to read or write.
+std::unique_ptr<File> openPath(const std::string& path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) fail(errno, path);
+  auto file = std::make_unique<PosixFile>(fd);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (file->info().type == EntryType::Directory) fail(EISDIR);
+  return file;
+}
+
+class PosixFileSystem : public FileSystem {
+ public:
+  std::unique_ptr<File> openRead(const std::string& path) override {
+    return openPath(path, O_RDONLY);
+  }
+
+  std::unique_ptr<File> openWrite(const std::string& path, WriteOpen how) override {
+    switch (how) {
+      case WriteOpen::CreateOrKeep:
+        return openPath(path, O_WRONLY | O_CREAT | O_NOFOLLOW);
+      case WriteOpen::Update:
+        return openPath(path, O_RDWR | O_NOFOLLOW);
+      case WriteOpen::CreateNew:
+        return openPath(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+    }
+    fail(EINVAL);
+  }
+
+  void remove(const std::string& path) override {
+    if (::unlink(path.c_str()) != 0) fail(errno, path);
+  }
+
+  void rename(const std::string& from, const std::string& to, bool replace) override {
+    if (replace) {
+      if (::rename(from.c_str(), to.c_str()) != 0) fail(errno, to);
+      return;
+    }
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+    if (errno != EINVAL && errno != ENOSYS) fail(errno, to);
+    // A file system without an exclusive rename: a hard link is made only where nothing is.
+    if (::link(from.c_str(), to.c_str()) != 0) fail(errno, to);
+    ::unlink(from.c_str());
+  }
+
+  std::optional<EntryInfo> entry(const std::string& path) override {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return infoOf(st);
+  }
+
+  std::optional<EntryInfo> target(const std::string& path) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return infoOf(st);
+  }
+
+  std::optional<DirectoryStamp> stamp(const std::string& dir) override {
+    struct stat st;
+    if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0) return std::nullopt;
+    return DirectoryStamp{infoOf(st).identity, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+  }
+
+  std::vector<std::string> list(const std::string& dir) override {
+    std::vector<std::string> names;
+    DIR* stream = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (stream == nullptr) return names;
+    while (const dirent* e = ::readdir(stream)) names.emplace_back(e->d_name);
+    ::closedir(stream);
+    return names;
+  }
+
+  std::string currentDirectory() override {
+    char cwd[4096];
+    if (::getcwd(cwd, sizeof cwd) == nullptr) return {};
+    return cwd;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> makePosixFileSystem() { return std::make_unique<PosixFileSystem>(); }
+
+}  // namespace tavrin
