@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "support/memory_file_system.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
+#include "textio/file_errors.h"
 
 namespace tavrin {
 namespace {
@@ -352,6 +354,33 @@ TEST(TextFilesOpen, AFileOpenOnTheOtherChannelCannotBeWrittenOrDeleted) {
   EXPECT_FALSE(testing::fileExists("other.txt"));
   EXPECT_EQ(reportOf([&] { files.deleteFile("OTHER.TXT"); }),
             "File not found while deleting OTHER.TXT");
+}
+
+// Every error number a user can meet has a message of its own family.
+TEST(FileErrors, ErrorNumbersMapToTheNearestMessage) {
+  struct Case {
+    int error;
+    const char* message;
+  } cases[] = {
+      {ENOENT, "File not found"},
+      {ENOTDIR, "Path not found"},
+      {ENAMETOOLONG, "Bad file name"},
+      {EACCES, "Permission denied"},
+      {EROFS, "Permission denied"},
+      {ETXTBSY, "Permission denied"},
+      {EISDIR, "Path/File access error"},
+      {ELOOP, "Path/File access error"},
+      {ENOSPC, "Disk full"},
+      {EDQUOT, "Disk full"},
+      {EMFILE, "Too many files"},
+      {ENFILE, "Too many files"},
+      {ENXIO, "Device unavailable"},
+      {ENODEV, "Device unavailable"},
+      {EIO, "Device I/O error"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_STREQ(messageFor(failureForErrno(c.error)), c.message) << c.error;
+  }
 }
 
 TEST(TextFilesOpen, SystemErrorsBecomeTheProgramsMessages) {
