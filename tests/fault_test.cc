@@ -199,31 +199,64 @@ std::vector<std::string> cleanRun(const WriteCase& c) {
   return files;
 }
 
-TEST(Faults, AFileThatCannotBeCreatedBecauseADirectoryIsInTheWay) {
+// In the place of the second file (or the only one) of each mode: a directory, a link to
+// a file outside the directory, a dangling link. Nothing is written through the link,
+// nothing outside, and what came before stays whole. The extraction asks before it would
+// replace a link and, with no answer piped, leaves it.
+TEST(Faults, AFileThatCannotBeCreatedBecauseSomethingIsInTheWay) {
+  enum class Blocker { Directory, Link, DanglingLink };
   for (const WriteCase& c : writeCases()) {
-    SCOPED_TRACE(c.what);
     const std::vector<std::string> clean = cleanRun(c);
-    // The second page is blocked, or the only file of the mode.
     const std::size_t blocked = c.written.size() > 1 ? 1 : 0;
-    TempDir dir;
-    writeFile(c.input, c.bytes);
-    fs::create_directory(c.written[blocked]);
-    RunResult r = runTavrin(runIn(dir.path(), {c.input}, c.typed));
-    ASSERT_FALSE(r.timedOut);
-    EXPECT_EQ(r.exitStatus, 1);
-    EXPECT_EQ(lastLine(r.output),
-              c.what == "extraction" ? "Error reading script."
-                                     : "Path/File access error while opening " + c.written[blocked])
-        << r.output;
-    if (blocked == 1) {
-      EXPECT_EQ(readFile(c.written[0]), clean[0]);
+    const std::string name = c.written[blocked];
+    for (Blocker blocker : {Blocker::Directory, Blocker::Link, Blocker::DanglingLink}) {
+      SCOPED_TRACE(c.what + (blocker == Blocker::Directory ? ", a directory"
+                             : blocker == Blocker::Link    ? ", a link"
+                                                           : ", a dangling link"));
+      TempDir outer;
+      fs::create_directory("outside");
+      writeFile("outside/victim", "my work\r\n");
+      fs::create_directory("here");
+      const std::string here = outer.path() + "/here";
+      fs::current_path(here);
+      writeFile(c.input, c.bytes);
+      switch (blocker) {
+        case Blocker::Directory:
+          fs::create_directory(name);
+          break;
+        case Blocker::Link:
+          fs::create_symlink("../outside/victim", name);
+          break;
+        case Blocker::DanglingLink:
+          fs::create_symlink("../outside/nothing", name);
+          break;
+      }
+      RunResult r = runTavrin(runIn(here, {c.input}, c.typed));
+      ASSERT_FALSE(r.timedOut);
+      EXPECT_EQ(r.exitStatus, 1);
+      std::string report = "Path/File access error while opening " + name;
+      if (c.what == "extraction") {
+        report = blocker == Blocker::Directory ? "Error reading script."
+                                               : name + " exists; not replaced.";
+      }
+      EXPECT_EQ(lastLine(r.output), report) << r.output;
+      if (blocked == 1) {
+        EXPECT_EQ(readFile(c.written[0]), clean[0]);
+      }
+      if (blocker == Blocker::Directory) {
+        EXPECT_TRUE(fs::is_empty(name));
+      } else {
+        EXPECT_TRUE(fs::is_symlink(name));
+      }
+      std::vector<std::string> left = {c.input};
+      left.insert(left.end(), c.written.begin(),
+                  c.written.begin() + static_cast<long>(blocked) + 1);
+      std::sort(left.begin(), left.end());
+      EXPECT_EQ(filesIn(here), left);
+      EXPECT_EQ(readFile(c.input), c.bytes);
+      EXPECT_EQ(filesIn(outer.path() + "/outside"), std::vector<std::string>{"victim"});
+      EXPECT_EQ(readFile(outer.path() + "/outside/victim"), "my work\r\n");
     }
-    EXPECT_TRUE(fs::is_empty(c.written[blocked]));
-    std::vector<std::string> left = {c.input};
-    left.insert(left.end(), c.written.begin(), c.written.begin() + static_cast<long>(blocked) + 1);
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(filesIn(dir.path()), left);
-    EXPECT_EQ(readFile(c.input), c.bytes);
   }
 }
 

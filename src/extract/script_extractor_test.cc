@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <optional>
 
+#include "console/signal_record.h"
 #include "support/extract_test_support.h"
 
 namespace tavrin::testing {
@@ -138,6 +140,53 @@ TEST(ScriptExtractorTest, AFileThatWasThereIsReplacedOnlyWhenAllowed) {
       EXPECT_EQ(readFile("data.bin"), "my work\r\n");
     } else {
       EXPECT_TRUE(std::filesystem::is_symlink("data.bin"));
+    }
+  }
+}
+
+// An ending signal in the middle of decoding (it travels as EndingSignal, no failure of
+// the mode): a file that was there is left as it was and nothing else stays; where nothing
+// was, the bytes decoded so far stay under the name.
+TEST(ScriptExtractorTest, AnEndingSignalWhileDecodingLeavesAnOlderFileAsItWas) {
+  // 20000 zero bytes: 48 data lines of runs of nine "a"s, 27216 symbols.
+  const std::vector<std::string> data(48, "G\"" + std::string(63, '/'));
+  const std::string script = joinLines(onePage("DATA.BIN", data, "20000", "27216", "0"));
+  for (bool older : {true, false}) {
+    SCOPED_TRACE(older ? "over an older file" : "fresh");
+    TempDir dir;
+    writeFile("DATA1.BAS", script);
+    if (older) writeFile("DATA.BIN", "my work\r\n");
+    RunSettings settings;
+    settings.inputName = "DATA1.BAS";
+    settings.markerPosition = 1;
+    settings.answers.replace = true;
+    ScriptedKeys keys;
+    Console console(25, nullptr, &keys);
+    // The signal is seen at the first look once decoding has begun.
+    console.setSignalCheck([&console] {
+      for (int row = 1; row <= console.screen().rows; ++row) {
+        if (console.screen().rowText(row).starts_with("Decoding")) throw EndingSignal{SIGINT};
+      }
+    });
+    bool ended = false;
+    {
+      TextFiles files;
+      try {
+        extractScript(console, files, settings);
+      } catch (const EndingSignal& signal) {
+        ended = signal.number == SIGINT;
+      }
+      EXPECT_FALSE(files.isOpen(2));
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(filesIn("."), (std::vector<std::string>{"DATA.BIN", "DATA1.BAS"}));
+    if (older) {
+      EXPECT_EQ(readFile("DATA.BIN"), "my work\r\n");
+    } else {
+      const std::string kept = readFile("DATA.BIN");
+      EXPECT_GT(kept.size(), 0u);
+      EXPECT_LT(kept.size(), 20000u);
+      EXPECT_EQ(kept, std::string(kept.size(), '\0'));
     }
   }
 }

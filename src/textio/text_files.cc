@@ -156,12 +156,7 @@ std::size_t nextLineSpecial(Channel& c) {
 // Reads up to n bytes at offset into out without touching the channel's buffer; 0 at
 // the end of the file.
 std::size_t readAside(Channel& c, char* out, std::size_t n, int64_t offset) {
-  for (;;) {
-    ssize_t r = ::pread(c.fd, out, n, offset);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) throw c.error(errno, FileAction::Reading);
-    return static_cast<std::size_t>(r);
-  }
+  return onFile(c, FileAction::Reading, [&](File& f) { return f.readAt(out, n, offset); });
 }
 
 // True when the Ctrl-Z at the cursor ends the file: nothing but end-mark bytes follow
