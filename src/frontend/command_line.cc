@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "common/tavrin_error.h"
+#include "common/text.h"
 #include "frontend/input_selection.h"
 
 namespace tavrin {
@@ -246,13 +247,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
 
 CommandLine readCommandLine(TextFiles& files, const std::vector<std::string>& args) {
   const std::string tail = commandTail(args);
+  const std::string upperTail = upperCase(tail);
   CommandLine plain;
   plain.words = args;
   CommandLine line = parseCommandLine(args);
   const bool onlyWords = line.action == CommandAction::Run && line.words == args;
   if (onlyWords || namesExistingFile(files, tail)) return plain;
-  if (tail == "--HELP" || tail == "-H") line.action = CommandAction::Help;
-  if (tail == "--VERSION") line.action = CommandAction::Version;
+  if (upperTail == "--HELP" || upperTail == "-H") line.action = CommandAction::Help;
+  if (upperTail == "--VERSION") line.action = CommandAction::Version;
   return line;
 }
 
