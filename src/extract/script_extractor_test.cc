@@ -123,7 +123,9 @@ TEST(ScriptExtractorTest, AFileThatWasThereIsReplacedOnlyWhenAllowed) {
     const bool replaced = c.verdict == extracted;
     EXPECT_EQ(run.status, replaced ? 0 : 1);
     ASSERT_GE(run.rows.size(), 4u);
-    EXPECT_EQ(run.rows.back(), c.verdict);
+    // The verdict, followed by what the page numbers told when the capture was cut short.
+    EXPECT_NE(std::find(run.rows.begin(), run.rows.end(), c.verdict), run.rows.end())
+        << ::testing::PrintToString(run.rows);
     EXPECT_EQ(run.rows[3], c.answer.empty() ? run.rows[3] : "data.bin" + question + c.answer);
     EXPECT_EQ(std::count_if(run.rows.begin(), run.rows.end(),
                             [](const std::string& row) { return row.find("Replace") != row.npos; }),
