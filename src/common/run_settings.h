@@ -39,8 +39,8 @@ struct RunSettings {
   int tabWidth = 4;            // WrapMessage only
   int pageLength = 85;
   int reservedLines = 5;
-  int64_t inputLength = 0;     // EncodeBinary only
-  CommandAnswers answers;      // what the command line answered before any prompt
+  int64_t inputLength = 0;  // EncodeBinary only
+  CommandAnswers answers;   // what the command line answered before any prompt
   // Names and answers are UTF-8 text (a UTF-8 locale): cuts to a number of characters
   // (prefixes, page file names) never fall inside a character. Otherwise bytes count.
   bool utf8Names = false;
