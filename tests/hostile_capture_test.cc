@@ -82,7 +82,15 @@ TEST(HostileCapture, EachEndsAsItShouldAndLeavesOnlyWhatItShould) {
        1,
        {"CAPTUR.OUT"},
        ""},
-      {"joined_line_too_long.txt", "Illegal function call", 1, {"CAPTUR.OUT"}, ""},
+      {"joined_line_past_32767.txt",
+       "Complete!",
+       0,
+       {"CAPTUR.OUT"},
+       [] {
+         std::string joined;
+         for (int i = 0; i < 600; ++i) joined += std::string(63, 'x') + "y";
+         return joined + "end\r\n";
+       }()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);

@@ -25,10 +25,16 @@ bool PageLines::atEnd() {
 }
 
 std::string PageLines::readLine() {
+  std::string line;
+  if (!readLineWithin(line)) throw lineTooLong();
+  return line;
+}
+
+bool PageLines::readLineWithin(std::string& line) {
   if (atEnd()) {
     throw TavrinError(kInputPastEnd, fileNote(FileAction::Reading, files_.fileName(channel_)));
   }
-  return files_.readLine(channel_);
+  return files_.readLineWithin(channel_, line);
 }
 
 }  // namespace tavrin

@@ -21,6 +21,11 @@ class PageLines {
   bool atEnd();
   // The next line, by the line reader's rules; past the last range "Input past end of file".
   std::string readLine();
+  // The same into line, false for a line too long to keep, as TextFiles::readLineWithin.
+  bool readLineWithin(std::string& line);
+  LineEnd lastLineEnd() const { return files_.lastLineEnd(channel_); }
+  // "Line too long (line N) while reading NAME" for the line read last.
+  TavrinError lineTooLong() { return files_.lineTooLong(channel_); }
 
  private:
   TextFiles& files_;

@@ -17,6 +17,16 @@ constexpr int kOutputChannel = 2;
 // it straight through without moving the read position.
 constexpr std::size_t kFilterBufferSize = 64 * 1024;
 
+void putLine(MessageFilter& filter, TextFiles& files, std::string_view text) {
+  files.write(kOutputChannel, text);
+  files.write(kOutputChannel, filter.lineEnd);
+}
+
+// True when the line as read ends in "_" and exactly one blank after it.
+bool endsInMarkedUnderscore(std::string_view raw) {
+  return raw.size() >= 2 && raw.back() == ' ' && raw[raw.size() - 2] == '_';
+}
+
 // Takes the piece mark off a text that ends in one and makes the rest the carry.
 // Returns false when the text is to be written as it stands.
 bool holdPiece(MessageFilter& filter, std::string_view text) {
@@ -46,31 +56,39 @@ bool startsWith(std::string_view text, std::string_view part) {
 
 }  // namespace
 
-void joinAndWrite(MessageFilter& filter, Console& console, TextFiles& files,
-                  std::string_view text) {
+void joinAndWrite(MessageFilter& filter, Console& console, TextFiles& files, std::string_view text,
+                  bool whole) {
   if (filter.dropFirst) {
     if (!text.empty()) text.remove_prefix(1);
     filter.dropFirst = false;
   }
   std::string_view line = text;
   if (!filter.carry.empty()) {
-    checkTextLength(filter.carry.size() + text.size());
+    if (filter.carry.size() + text.size() > kMaxLineLength) throw files.lineTooLong(kInputChannel);
     filter.joined.assign(filter.carry);
     filter.joined.append(text);
     filter.carry.clear();
     filter.carryMark.clear();
     line = filter.joined;
   }
-  if (!holdPiece(filter, line)) files.writeLine(kOutputChannel, line);
+  if (whole || !holdPiece(filter, line)) putLine(filter, files, line);
   turnSpinner(filter, console);
 }
 
 void filterLines(MessageFilter& filter, Console& console, TextFiles& files, PageLines& pages) {
+  std::string& raw = filter.raw;
   while (!pages.atEnd()) {
     console.throwIfEnding();
-    const std::string raw = pages.readLine();
-    // The empty line that follows every page marker line is dropped. Only a line with
-    // nothing on it is taken for it, so a damaged capture loses no text here.
+    if (!pages.readLineWithin(raw)) {
+      // A line too long to hold: passed over between the pages, where nothing is kept,
+      // and the end of the run anywhere else.
+      if (!filter.skipping) throw pages.lineTooLong();
+      filter.afterPageMarker = false;
+      continue;
+    }
+    // The empty line that follows every page marker line is dropped, whatever its line
+    // end. Only a line with nothing on it is taken for it, so a damaged capture loses no
+    // text here.
     if (filter.afterPageMarker) {
       filter.afterPageMarker = false;
       if (raw.empty()) continue;
@@ -80,30 +98,36 @@ void filterLines(MessageFilter& filter, Console& console, TextFiles& files, Page
     const bool mayBeMarker = !line.empty() && line.front() == '\'';
     if (line.empty()) {
       // Straight to the file: a carry stays held for the next non-empty line.
-      if (!filter.skipping) files.writeLine(kOutputChannel, "");
+      if (!filter.skipping) putLine(filter, files, "");
     } else if (mayBeMarker && startsWith(line, kContinuationMarker)) {
       // Take back the empty line written before the continuation line. Once skipping,
       // nothing has been written since, so a further continuation line takes back nothing
       // (moving again would eat the line end of a real line).
       if (!filter.skipping) {
-        files.setPosition(kOutputChannel, files.position(kOutputChannel) - 2);
+        files.setPosition(kOutputChannel, files.position(kOutputChannel) -
+                                              static_cast<int64_t>(filter.lineEnd.size()));
       }
       filter.skipping = true;
     } else if (mayBeMarker && startsWith(line, kPageMarker)) {
+      // The output takes the line ends of the capture, as its first page shows them.
+      if (!filter.lineEndChosen) {
+        filter.lineEndChosen = true;
+        filter.lineEnd = pages.lastLineEnd() == LineEnd::Lf ? "\n" : "\r\n";
+      }
       filter.skipping = false;
       filter.afterPageMarker = true;
     } else if (mayBeMarker && startsWith(line, kClosingBannerMark)) {
       // The closing banner: it and everything after it are no part of the message.
       filter.skipping = true;
     } else if (!filter.skipping) {
-      joinAndWrite(filter, console, files, line);
+      joinAndWrite(filter, console, files, line, endsInMarkedUnderscore(raw));
     }
   }
   // No line follows to complete a held piece: write it as it came, mark included, rather
   // than lose it.
   if (!filter.carry.empty()) {
     filter.carry.append(filter.carryMark);
-    files.writeLine(kOutputChannel, filter.carry);
+    putLine(filter, files, filter.carry);
     filter.carry.clear();
     filter.carryMark.clear();
     filter.dropFirst = false;

@@ -30,13 +30,21 @@ struct MessageFilter {
   bool afterPageMarker = false;  // the line just read was a page marker line
   int spinnerIndex = 0;
   std::string joined;  // scratch for carry + text, reused from line to line
+  std::string raw;     // the line just read, reused from line to line
+  // The output's line end: the capture's own, as the first page marker line read ends
+  // (LF when that line ends in LF alone, CR LF otherwise).
+  std::string_view lineEnd = "\r\n";
+  bool lineEndChosen = false;
 };
 
 // Joins text to the carry and writes the result to channel 2 as one line, unless it ends
 // in a piece mark, in which case it becomes the new carry; then turns the spinner at
-// column 12 of the console's current row. A joined text longer than a text may be is
-// "Illegal function call".
-void joinAndWrite(MessageFilter& filter, Console& console, TextFiles& files, std::string_view text);
+// column 12 of the console's current row. `whole` says that the line as read ended in
+// "_" and exactly one blank, the wrapper's sign of a text line that ends in "_": it is
+// written as it stands. A joined text longer than kMaxLineLength is "Line too long" for
+// the line read last on channel 1.
+void joinAndWrite(MessageFilter& filter, Console& console, TextFiles& files, std::string_view text,
+                  bool whole = false);
 
 // Handles every line of the pages (read from channel 1), writing the message body to
 // channel 2. A carry still held at the end is written as it was read.

@@ -67,7 +67,7 @@ FilterRun filterCapture(const std::string& capture, const std::string& answer = 
   return {readFile(outputName), console.screen()};
 }
 
-// The message of the failure that filtering the capture, stored as DEMO.TXT and read from
+// The report line of the failure that filtering the capture, stored as DEMO.TXT and read from
 // byte 162, ends with; "" (and a test failure) when it ends without one. Files are closed.
 std::string filterFailure(const std::string& capture) {
   writeFile("DEMO.TXT", capture);
@@ -79,7 +79,7 @@ std::string filterFailure(const std::string& capture) {
   Console console(25, nullptr, &keys);
   TextFiles files;
   auto failure = failureOf([&] { filterMessage(console, files, settings); });
-  return failure ? failure->message() : "";
+  return failure ? failure->reportLine() : "";
 }
 
 TEST(MessageFilterTest, JoinsTheTwoDemoPagesIntoTheMessageBody) {
@@ -159,6 +159,19 @@ TEST(MessageFilterTest, JoiningCases) {
       {"page marker not followed by its empty line loses nothing",
        concat({{"'>>> Start of page 1.", "Lunch follows"}, kClosing}),
        {"Lunch follows", ""}},
+      // The wrapper ends a text line that ends in "_" with one blank more.
+      {"underscore and exactly one blank make a whole line",
+       onePage({"my_var_ ", "", "________ ", "next"}),
+       {"my_var_", "", "________", "next", ""}},
+      {"a string mark and one blank make a whole line",
+       onePage({"A$ = " + q + "x" + q + "+_ ", q + "y"}),
+       {"A$ = " + q + "x" + q + "+_", q + "y", ""}},
+      {"the last piece of a broken line ending in underscore",
+       onePage({"abc_", "def_ ", "g"}),
+       {"abcdef_", "g", ""}},
+      {"underscore and two blanks is a piece as before",
+       onePage({"abc_  ", "def"}),
+       {"abcdef", ""}},
       {"page marker followed by a line of blanks",
        concat({{"'>>> Start of page 1.", "   ", "text"}, kClosing}),
        {"", "text", ""}},
@@ -169,6 +182,73 @@ TEST(MessageFilterTest, JoiningCases) {
     const FilterRun run = filterCapture(crlf(concat({kPage1Head, c.capture})));
     EXPECT_EQ(run.output, crlf(c.output));
   }
+}
+
+std::string lfOnly(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+// Two pages with a line broken across the break, mail around them.
+const Lines kMailHead = {"From: alice@example.org", "Subject: notes", ""};
+const Lines kTwoPages = concat({kPage1Head,
+                                {"'>>> Start of page 1.", "", "Meeting notes", "", "Room 4_", "",
+                                 "'>>> Continued on page 2 "}});
+const Lines kMailBetween = {"-- ", "Alice", "", "Subject: notes (2)"};
+const Lines kPage2 = concat({{"'>>> Start of page 2.", "", " at ten", "Lunch follows"}, kClosing});
+const Lines kTwoPagesOutput = {"Meeting notes", "", "Room 4 at ten", "Lunch follows", ""};
+
+// The output takes the line ends of the capture's first page; mail around the pages may
+// end its lines either way, and no empty line after a page marker or before a
+// continuation line is left over, whatever its line end.
+TEST(MessageFilterTest, OutputTakesTheLineEndsOfTheFirstPage) {
+  const std::string crlfPages = crlf(concat({kTwoPages})), crlfPage2 = crlf(kPage2);
+  const std::string crlfMail = crlf(kMailHead), crlfBetween = crlf(kMailBetween);
+  struct Case {
+    const char* name;
+    std::string capture;
+    std::string output;
+  } cases[] = {
+      {"CR LF", crlfMail + crlfPages + crlfBetween + crlfPage2, crlf(kTwoPagesOutput)},
+      {"LF", lfOnly(crlfMail + crlfPages + crlfBetween + crlfPage2), lfOnly(crlf(kTwoPagesOutput))},
+      {"LF pages in CR LF mail", crlfMail + lfOnly(crlfPages) + crlfBetween + lfOnly(crlfPage2),
+       lfOnly(crlf(kTwoPagesOutput))},
+      {"CR LF pages in LF mail", lfOnly(crlfMail) + crlfPages + lfOnly(crlfBetween) + crlfPage2,
+       crlf(kTwoPagesOutput)},
+      // The first page decides: a later page in the other style reads the same.
+      {"LF first page, CR LF second", lfOnly(crlfMail + crlfPages + crlfBetween) + crlfPage2,
+       lfOnly(crlf(kTwoPagesOutput))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    EXPECT_EQ(filterCapture(c.capture).output, c.output);
+  }
+}
+
+// Bytes that once ended a capture early or could not be read: a Ctrl-Z in the mail
+// between the pages, a line over 1 MiB there, and one over 1 MiB inside a page.
+TEST(MessageFilterTest, CtrlZAndLongLinesBetweenPagesArePassedOver) {
+  TempDir dir;
+  const std::string huge(kMaxLineLength + 1, 'h');
+  const Lines between = {"X-Mailer: \x1A", huge, "\x1A"};
+  const std::string capture = crlf(kMailHead) + crlf(kTwoPages) + crlf(between) + crlf(kPage2) +
+                              std::string("\x1A\r\n\0\x1A", 5);
+  EXPECT_EQ(filterCapture(capture).output, crlf(kTwoPagesOutput));
+
+  // Lines 1 to 3 are the mail head, 4 to 6 the page head, 7 the marker, 8 the empty line.
+  const std::string inPage =
+      crlf(kMailHead) + crlf(concat({kPage1Head, {"'>>> Start of page 1.", "", huge, "after"}}));
+  writeFile("DEMO.TXT", inPage);
+  RunSettings settings;
+  settings.inputName = "DEMO.TXT";
+  settings.defaultPrefix = "DEMO";
+  settings.markerPosition = static_cast<int64_t>(inPage.find("'>>> Start of page")) + 1;
+  ScriptedKeys keys("\r");
+  Console console(25, nullptr, &keys);
+  TextFiles files;
+  auto failure = failureOf([&] { filterMessage(console, files, settings); });
+  EXPECT_EQ(failure ? failure->reportLine() : "", "Line too long (line 9) while reading DEMO.TXT");
 }
 
 // Three pages posted as mail and captured with their headers and signatures; lines are
@@ -253,16 +333,17 @@ TEST(MessageFilterTest, ContinuationLineBeforeAnyOutputIsBadRecordNumber) {
                    {"'>>> Start of page 1.", "", "'>>> Continued on page 2 ",
                     "'>>> Start of page 2.", "", "text"},
                    kClosing}));
-  EXPECT_EQ(filterFailure(capture), kBadRecordNumber);
+  EXPECT_EQ(filterFailure(capture), "Bad record number while writing DEMO.OUT");
   EXPECT_EQ(readFile("DEMO.TXT"), capture);
   EXPECT_EQ(readFile("DEMO.OUT"), "");
 }
 
-TEST(MessageFilterTest, JoinedLineLongerThanATextIsIllegalFunctionCall) {
+TEST(MessageFilterTest, JoinedLineLongerThanOneMebibyteIsLineTooLong) {
   TempDir dir;
-  // Every line ends like a plain piece, so the carry grows without end.
-  const Lines body(40, std::string(1000, 'a') + "_");
-  EXPECT_EQ(filterFailure(crlf(onePage(body))), kIllegalFunctionCall);
+  // Every line ends like a plain piece, so the carry grows without end. Pieces start on
+  // line 6; piece 1049 would take the carry of 1048 pieces past 1 MiB.
+  const Lines body(1100, std::string(1000, 'a') + "_");
+  EXPECT_EQ(filterFailure(crlf(onePage(body))), "Line too long (line 1054) while reading DEMO.TXT");
 }
 
 TEST(MessageFilterTest, SpinnerTurnsAtColumn12ForEveryLineHandled) {
