@@ -22,17 +22,17 @@ void putLine(MessageFilter& filter, TextFiles& files, std::string_view text) {
   files.write(kOutputChannel, filter.lineEnd);
 }
 
-// True when the line as read ends in "_" and exactly one blank after it.
-bool endsInMarkedUnderscore(std::string_view raw) {
-  return raw.size() >= 2 && raw.back() == ' ' && raw[raw.size() - 2] == '_';
+// True when the line as read ends in "_" and exactly the whole-line mark after it.
+bool endsInWholeLineMark(std::string_view raw) {
+  return raw.size() > kWholeLineMark.size() && raw.ends_with(kWholeLineMark) &&
+         raw[raw.size() - kWholeLineMark.size() - 1] == '_';
 }
 
 // Takes the piece mark off a text that ends in one and makes the rest the carry.
 // Returns false when the text is to be written as it stands.
 bool holdPiece(MessageFilter& filter, std::string_view text) {
-  if (text.size() <= 2 || text.back() != '_') return false;
+  if (!endsLikeAPiece(text)) return false;
   const char before = text[text.size() - 2];
-  if (before == ' ') return false;
   // A string piece loses its last 3 characters, a plain piece its underscore.
   const std::size_t markLength = before == '+' ? kStringTail.size() : kPlainTail.size();
   // Nothing would be left to carry: the text is no piece (and the next line keeps its
@@ -120,7 +120,7 @@ void filterLines(MessageFilter& filter, Console& console, TextFiles& files, Page
       // The closing banner: it and everything after it are no part of the message.
       filter.skipping = true;
     } else if (!filter.skipping) {
-      joinAndWrite(filter, console, files, line, endsInMarkedUnderscore(raw));
+      joinAndWrite(filter, console, files, line, endsInWholeLineMark(raw));
     }
   }
   // No line follows to complete a held piece: write it as it came, mark included, rather

@@ -77,9 +77,6 @@ std::string expandTabs(std::string text, int tabWidth) {
     from = tab + 1;
   }
   expanded.append(text, from, std::string::npos);
-  if (expanded.size() > kMaxTextLength) {
-    throw TavrinError(kIllegalFunctionCall, "while expanding tabs");
-  }
   return expanded;
 }
 

@@ -35,7 +35,7 @@ struct WrappedLine {
 
 // Every tab (code 9) becomes 1 to tabWidth blanks, so that the character after it lands
 // on the next tab stop (columns 1, 1 + tabWidth, ...). A text without tabs is handed back
-// as it came. A result above the longest text is "Illegal function call".
+// as it came.
 std::string expandTabs(std::string text, int tabWidth);
 
 // The lines for one expanded line: zero or more pieces followed by the final rest, never

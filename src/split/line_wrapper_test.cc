@@ -39,16 +39,6 @@ TEST(ExpandTabsTest, TabsMoveToTheNextStopMeasuredInTheExpandedText) {
   }
 }
 
-TEST(ExpandTabsTest, AResultLongerThanATextCanHoldFails) {
-  try {
-    expandTabs(std::string(4000, '\t'), 9);
-    FAIL() << "no failure";
-  } catch (const TavrinError& e) {
-    EXPECT_EQ(e.message(), kIllegalFunctionCall);
-  }
-  EXPECT_EQ(expandTabs(std::string(3640, '\t') + "1234567", 9).size(), 32767u);
-}
-
 TEST(WrapLineTest, CutsPlainStringAndCommentPieces) {
   struct Case {
     std::string text;

@@ -5,6 +5,10 @@
 
 namespace tavrin {
 
+bool endsLikeAPiece(std::string_view trimmed) {
+  return trimmed.size() > 2 && trimmed.back() == '_' && trimmed[trimmed.size() - 2] != ' ';
+}
+
 std::string pageMarkerLine(int64_t pageNumber) {
   std::string line(kPageMarker);
   line += stringForm(pageNumber);

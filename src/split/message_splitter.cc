@@ -89,18 +89,45 @@ void reportProgress(MessageSplitter& s) {
   s.console.write(formatMarkPercent(std::string_view(&spinner, 1), percent));
 }
 
+// A line too long to read or to expand ends the run, and with it every page this run
+// wrote goes, so that no half-written message is left.
+[[noreturn]] void failOnLongLine(MessageSplitter& s) {
+  TavrinError failure = s.files.lineTooLong(kInputChannel);
+  s.files.closeAll();
+  for (int64_t page = 1; page <= s.pageNumber; ++page) {
+    s.files.deleteFile(pageFileName(s.pagePrefix, page));
+  }
+  throw failure;
+}
+
+void readInputLine(MessageSplitter& s) {
+  if (!s.files.readLineWithin(kInputChannel, s.line)) failOnLongLine(s);
+}
+
 // Takes the next input line into s.line: at the top of the page empty lines are passed
 // over and the line stays untrimmed; elsewhere it is right-trimmed. False when the input
 // ends at the top of the page before a line that is not empty.
 bool takeLine(MessageSplitter& s) {
   if (s.bodyNumber == s.firstBodyNumber) {
     do {
-      s.line = s.files.readLine(kInputChannel);
+      readInputLine(s);
     } while (s.line.empty() && !s.files.atEnd(kInputChannel));
     return !s.line.empty();
   }
-  s.line = s.files.readLine(kInputChannel);
+  readInputLine(s);
   s.line.resize(rightTrim(s.line).size());
+  return true;
+}
+
+// Tabs expanded; a line that a reader would take for a piece of a broken line (it ends
+// in "_") loses its trailing blanks and is marked whole after its last piece. True when
+// it is so marked.
+bool prepareLine(MessageSplitter& s) {
+  s.line = expandTabs(std::move(s.line), s.settings.tabWidth);
+  if (s.line.size() > kMaxLineLength) failOnLongLine(s);
+  const std::size_t trimmed = rightTrim(s.line).size();
+  if (!endsLikeAPiece(std::string_view(s.line).substr(0, trimmed))) return false;
+  s.line.resize(trimmed);
   return true;
 }
 
@@ -110,8 +137,9 @@ BodyOutcome fillBody(MessageSplitter& s) {
     if (s.bodyNumber % 4 == 0) reportProgress(s);
     if (s.files.atEnd(kInputChannel)) continue;
     if (!takeLine(s)) return BodyOutcome::InputEndedAtTop;
-    s.line = expandTabs(std::move(s.line), s.settings.tabWidth);
+    const bool markWhole = prepareLine(s);
     wrapLine(s.line, s.pieces);
+    if (markWhole) s.pieces.back().tail = kWholeLineMark;
     // Every piece of a begun line goes on this page, even past lastBodyNumber.
     for (std::size_t i = 0; i < s.pieces.size(); ++i) {
       if (i > 0) ++s.bodyNumber;

@@ -250,6 +250,117 @@ TEST(MessageSplitter, ThePercentageStaysRightOnInputsAbove21Megabytes) {
                                        "", "B", "", kTop, kBottom, ""}));
 }
 
+std::string lfOnly(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+// The page files of a run, in page order.
+std::vector<std::string> pagesOf(const std::string& prefix) {
+  std::vector<std::string> pages;
+  for (int n = 1; fileExists(prefix + std::to_string(n) + ".TV"); ++n) {
+    pages.push_back(readFile(prefix + std::to_string(n) + ".TV"));
+  }
+  return pages;
+}
+
+// A text whose lines end in LF alone gives the pages of the same text with CR LF, byte
+// for byte, in every shape of page: broken lines, empty lines at the top and on the last
+// number, a withdrawn last page, a page of only empty lines.
+TEST(MessageSplitter, AnLfTextGivesThePagesOfItsCrLfTwin) {
+  const std::string longLine =
+      "The meeting starts at ten in room four, and everyone should bring the reports along.";
+  const std::string texts[] = {
+      kDemoText + crlf({"", "Lunch follows"}),
+      kDemoText + crlf({""}),
+      crlf({"", "", "  ", "b  ", "", "\tc", "   ", "d", longLine, "", "", "e"}),
+      "\r\n\r\n\r\n",
+      kDemoText + "no line end",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(::testing::PrintToString(text));
+    std::vector<std::string> crlfPages;
+    {
+      TempDir dir;
+      SplitRun split;
+      split.run(text, "TWIN", 9, 2);
+      crlfPages = pagesOf("TWIN");
+    }
+    TempDir dir;
+    SplitRun split;
+    split.run(lfOnly(text), "TWIN", 9, 2);
+    ASSERT_FALSE(crlfPages.empty());
+    EXPECT_EQ(pagesOf("TWIN"), crlfPages);
+  }
+}
+
+// A text line that ends like a piece (in "_" after a character other than a blank) is
+// written right-trimmed with one blank after the "_", on its last piece when it is cut,
+// and on a page's first body line too; other lines are written as before.
+TEST(MessageSplitter, TextLinesEndingInUnderscoreAreMarkedWhole) {
+  TempDir dir;
+  SplitRun split;
+  const std::string rule(40, '_');
+  const std::string longName = std::string(70, 'n') + "_";
+  split.run(
+      crlf({"my_var_   ", "Hello,", rule, "A$ = \"x\"+_", "a_", "x _", "__", longName, "plain"}),
+      "UND", 20, 0);
+  EXPECT_EQ(readFile("UND1.TV"),
+            crlf({kTop, kBottom, kCreation, "'>>> Start of page 1.", "", "my_var_ ", "Hello,",
+                  rule + " ", "A$ = \"x\"+_ ", "a_", "x _", "__", std::string(64, 'n') + "_",
+                  "nnnnnn_ ", "plain", "", kTop, kBottom, ""}));
+}
+
+// Lines are read whole up to 1 MiB; a longer line, or one that tab expansion takes past
+// 1 MiB, ends the run with its line number and takes away every page the run wrote.
+TEST(MessageSplitter, LongLinesUpToOneMebibyte) {
+  TempDir dir;
+  SplitRun split;
+  const std::string longLine = std::string(39999, 'w') + "_";
+  split.run(crlf({"a", longLine, "b"}), "LONG", 9, 0);
+  const std::string page1 = readFile("LONG1.TV");
+  // All 625 lines of the long line (cuts at column 65 keep 64 characters each) stay on
+  // page 1, its last piece marked whole.
+  EXPECT_EQ(std::count(page1.begin(), page1.end(), '\n'), 5 + 1 + 625 + 2);
+  EXPECT_TRUE(
+      page1.ends_with("\r\n" + std::string(63, 'w') + "_ \r\n\r\n'>>> Continued on page 2 \r\n"));
+  EXPECT_EQ(readFile("LONG2.TV"), crlf({"'>>> Start of page 2.", "", "b", "", kTop, kBottom, ""}));
+
+  struct Case {
+    std::string text;
+    std::string report;
+  } cases[] = {
+      {numberedLines(20) + std::string(kMaxLineLength + 1, 'x') + "\nafter\n",
+       "Line too long (line 21) while reading INPUT.TXT"},
+      {numberedLines(20) + "\t" + std::string(kMaxLineLength - 3, 'x') + "\n",
+       "Line too long (line 21) while reading INPUT.TXT"},
+  };
+  for (const Case& c : cases) {
+    TempDir other;
+    writeFile("OTHER1.TV", "a page of another run");
+    SplitRun failing;
+    std::string report;
+    try {
+      failing.run(c.text, "OLD", 5, 0);
+    } catch (const TavrinError& e) {
+      report = e.reportLine();
+    }
+    EXPECT_EQ(report, c.report);
+    // Pages 1 to 20 were written and are gone again; what was there before stays.
+    EXPECT_EQ(testing::filesIn("."), (std::vector<std::string>{"INPUT.TXT", "OTHER1.TV"}));
+  }
+}
+
+// A stray Ctrl-Z is a byte of its line; only one that nothing but line ends, NUL and
+// Ctrl-Z bytes follow ends the text.
+TEST(MessageSplitter, AStrayCtrlZIsKept) {
+  TempDir dir;
+  SplitRun split;
+  split.run("one\r\nt\x1Awo\r\nthree\r\n\x1A\r\n\x1A", "CZ", 9, 0);
+  EXPECT_EQ(readFile("CZ1.TV"), crlf({kTop, kBottom, kCreation, "'>>> Start of page 1.", "", "one",
+                                      "t\x1Awo", "three", "", kTop, kBottom, ""}));
+}
+
 TEST(MessageSplitter, APageThatCannotBeCreatedEndsTheRunAndKeepsTheEarlierPages) {
   TempDir dir;
   std::filesystem::create_directory("DEMO2.TV");
