@@ -82,9 +82,11 @@ TEST(HostileCapture, EachEndsAsItShouldAndLeavesOnlyWhatItShould) {
        1,
        {"CAPTUR.OUT"},
        ""},
+      // No closing banner: the text comes back whole, and the report says the page ends
+      // with the capture.
       {"joined_line_past_32767.txt",
-       "Complete!",
-       0,
+       "The capture ends inside page 1.",
+       1,
        {"CAPTUR.OUT"},
        [] {
          std::string joined;

@@ -26,7 +26,19 @@ const std::vector<std::string> kJunk = {
     "X=Bad",
     "  indented reply text",
     "CLS",
+    "X-Scanned: \x1A\x1A clean",  // a stray Ctrl-Z, an ordinary byte
+    std::string(100000, 'h'),     // a long HTML line
+    std::string(1048577, 'G'),    // longer than a line may be: passed over
 };
+
+// The capture as mail programs of this platform may save it: line ends left as they are,
+// every line end turned to LF, or the pages kept CR LF while the mail around them is LF.
+enum class LineEnds { CrLf, Lf, MixedPagesCrLf };
+
+std::string lfOnly(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
 
 std::string makeInput(std::mt19937& rng, std::size_t size, int kind) {
   std::string bytes(size, '\0');
@@ -94,12 +106,15 @@ TEST(ExtractRoundTrip, EncodedPagesJoinedWithJunkComeBack) {
                                       << length << " reserved " << reserved);
     TempDir dir;
     std::vector<std::string> pages = encodePages(bytes, length, reserved);
+    const auto ends = static_cast<LineEnds>(i % 3);
+    SCOPED_TRACE(::testing::Message() << "line ends " << static_cast<int>(ends));
     std::string mail;
+    const std::string junkEnd = ends == LineEnds::CrLf ? "\r\n" : "\n";
     for (const std::string& page : pages) {
-      for (int j = junkCount(rng); j > 0; --j) mail += kJunk[junkLine(rng)] + "\r\n";
-      mail += page;
+      for (int j = junkCount(rng); j > 0; --j) mail += kJunk[junkLine(rng)] + junkEnd;
+      mail += ends == LineEnds::Lf ? lfOnly(page) : page;
     }
-    mail += "-- \r\nBob\r\n";
+    mail += "-- " + junkEnd + "Bob" + junkEnd;
     std::filesystem::remove("IN.BIN");
 
     Extraction run = runExtract("MAIL.TXT", mail);

@@ -23,12 +23,21 @@ constexpr int kReplaceAnswerWidth = 1;
 // Decoded bytes go to the rebuilt file in chunks of this size.
 constexpr std::size_t kOutputChunk = 4096;
 
+// The next line of the script. A line longer than a line may be is never a line of the
+// script (a data line is 65 characters): it is read to its end and comes back empty, to
+// be passed over as any other line that is no part of it.
+std::string readScriptLine(PageLines& pages) {
+  std::string line;
+  pages.readLineWithin(line);
+  return line;
+}
+
 // Collects the data lines up to the first trailer line and returns that line. Page-break
 // lines switch skipping on and off; while skipping, every other line is ignored.
 std::string collectDataLines(ScriptExtractor& x, Console& console, PageLines& pages) {
   while (!pages.atEnd()) {
     console.throwIfEnding();
-    std::string line = pages.readLine();
+    std::string line = readScriptLine(pages);
     switch (scriptLineKind(line)) {
       case ScriptLineKind::Data:
         if (!x.skipping) appendDataLine(x.symbols, line);
@@ -51,7 +60,7 @@ std::string findChecksumLine(ScriptExtractor& x, Console& console, PageLines& pa
   int counted = 0;
   for (;;) {
     console.throwIfEnding();
-    std::string line = pages.readLine();
+    std::string line = readScriptLine(pages);
     if (scriptLineKind(line) == ScriptLineKind::PageBreak) {
       x.skipping = !x.skipping;
     } else if (!x.skipping && ++counted == 3) {
@@ -120,7 +129,7 @@ int runExtraction(ScriptExtractor& x, Console& console, TextFiles& files,
   CutCapture cut = cutCapture(console, files, 1, settings.markerPosition, CaptureFormat::Script);
   x.report = cut.report;
   PageLines pages(files, 1, std::move(cut.ranges));
-  pages.readLine();  // the rest of the first header line
+  readScriptLine(pages);  // the rest of the first header line
   x.outputName = outputNameFromHeader(pages.readLine());
   if (files.sameFileAsOpen(x.outputName, 1)) {
     throw TavrinError(kFileAlreadyOpen, "while opening " + x.outputName);
@@ -129,7 +138,7 @@ int runExtraction(ScriptExtractor& x, Console& console, TextFiles& files,
   // From here on the name is the one the file ends under, as the screen shows it.
   x.outputName = files.rebuiltName(2);
   console.writeLine(console.shownText("Loading " + settings.inputName + "..."));
-  pages.readLine();  // the third header line
+  readScriptLine(pages);  // the third header line
 
   std::string trailer = collectDataLines(x, console, pages);
   x.byteCount = statedByteCount(trailer);

@@ -26,8 +26,10 @@ using testing::writeFile;
 using Lines = std::vector<std::string>;
 
 // Texts the format carries back: no tabs, no trailing blanks, no empty lines, no two
-// blanks in a row, no line ending in "_", no comments (no apostrophe, and no "r", so no
-// "REM "), and no "+", which before a cut would read back as a string piece.
+// blanks in a row, no comments (no apostrophe, and no "r", so no "REM "), and no "+"
+// except in a "+_" that ends a line (elsewhere, before a cut, it would read back as a
+// string piece). Lines that end in "_" are among them: underscore rules, names, string
+// marks, long lines.
 class TextGenerator {
  public:
   explicit TextGenerator(uint32_t seed) : rng_(seed) {}
@@ -60,7 +62,15 @@ class TextGenerator {
   }
 
   std::string line() {
-    switch (pick(0, 9)) {
+    switch (pick(0, 13)) {
+      case 10:  // an underscore rule, short or long enough to be cut
+        return std::string(pick(3, 150), '_');
+      case 11:  // a name that ends in "_", alone or after prose
+        return pick(0, 1) ? "my_var_" : prose(pick(1, 200)) + " " + word() + "_";
+      case 12:  // a line that ends like a string piece
+        return "A$ = \"" + prose(pick(1, 100)) + "\"+_";
+      case 13:  // a line that ends in "_" right after its last word
+        return prose(pick(1, 120)) + "_";
       case 0:  // a string literal cut at a blank, often more than once
         return "PRINT \"" + prose(pick(60, 200)) + "\"";
       case 1:  // a literal without blanks past column 65: string cut at column 65
@@ -156,7 +166,14 @@ TEST(FilterRoundTripTest, WrappedPagesJoinedWithJunkFilterBackToTheText) {
       countCuts(line, seen);
       text.push_back(std::move(line));
     }
-    writeFile("TEXT.TXT", crlf(text));
+    // Every other round the text and the capture end their lines in LF alone, and the
+    // filtered text must too.
+    const bool lf = round % 2 == 1;
+    auto ends = [lf](std::string bytes) {
+      if (lf) std::erase(bytes, '\r');
+      return bytes;
+    };
+    writeFile("TEXT.TXT", ends(crlf(text)));
 
     RunSettings wrap;
     wrap.inputName = "TEXT.TXT";
@@ -180,6 +197,7 @@ TEST(FilterRoundTripTest, WrappedPagesJoinedWithJunkFilterBackToTheText) {
       capture += readFile("RT" + std::to_string(page) + ".TV") + crlf(gen.junk());
       pages = page;
     }
+    capture = ends(capture);
     ASSERT_GE(pages, 1);
     writeFile("CAPTURE.TXT", capture);
 
@@ -194,7 +212,7 @@ TEST(FilterRoundTripTest, WrappedPagesJoinedWithJunkFilterBackToTheText) {
     }
     Lines expected = text;
     expected.push_back("");
-    EXPECT_EQ(readFile("CAPTUR.OUT"), crlf(expected)) << pages << " pages";
+    EXPECT_EQ(readFile("CAPTUR.OUT"), ends(crlf(expected))) << pages << " pages";
   }
   for (int kind = 0; kind < kCutKinds; ++kind) EXPECT_GT(seen[kind], 0) << "cut kind " << kind;
 }
