@@ -174,4 +174,19 @@ RunResult runPiped(const std::string& program, const RunOptions& options) {
   return result;
 }
 
+bool transcriptHoldsLine(const std::string& transcript, std::string_view line) {
+  for (const std::string& l : transcriptLines(transcript)) {
+    if (l == line) return true;
+  }
+  return false;
+}
+
+RunOptions runInDir(const std::string& dir, std::vector<std::string> args, std::string input) {
+  RunOptions options;
+  options.args = std::move(args);
+  options.dir = dir;
+  options.input = std::move(input);
+  return options;
+}
+
 }  // namespace tavrin::testing

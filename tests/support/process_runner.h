@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavrin::testing {
@@ -43,6 +44,12 @@ inline RunResult runTavrin(const RunOptions& options) { return runPiped(tavrinBi
 
 // The transcript cut into its lines, each without its LF or CR LF.
 std::vector<std::string> transcriptLines(const std::string& transcript);
+
+// Some line of the transcript is exactly line.
+bool transcriptHoldsLine(const std::string& transcript, std::string_view line);
+
+// Options for a run in dir with these arguments and these bytes piped in.
+RunOptions runInDir(const std::string& dir, std::vector<std::string> args, std::string input = {});
 
 // The environment a child gets: ours with the options' additions applied.
 std::vector<std::string> childEnvironment(const std::vector<std::string>& additions);
