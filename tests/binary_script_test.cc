@@ -30,7 +30,9 @@ TEST(BinaryScript, PipedDefaultsWritePagesThatExtractBack) {
   for (int page = 1; page <= 3; ++page) {
     const std::string name = "ARCHIV" + std::to_string(page) + ".BAS";
     ASSERT_TRUE(fileExists(name)) << name;
-    joined += readFile(name) + "\r\n-- \r\nsignature " + std::to_string(page) + "\r\n\r\n";
+    // A mail line that begins with an apostrophe is junk like the rest.
+    joined += readFile(name) + "\r\n-- \r\n'Twas a fine day.\r\nsignature " + std::to_string(page) +
+              "\r\n\r\n";
   }
   EXPECT_FALSE(fileExists("ARCHIV4.BAS"));
 

@@ -11,8 +11,8 @@
 namespace tavrin::testing {
 namespace {
 
-// Lines a mail program or a person may put between posted pages. None begins with an
-// apostrophe, which would switch skipping; some begin with "G" or look like a trailer.
+// Lines a mail program or a person may put between posted pages. Some begin with "G" or
+// look like a trailer, or begin with an apostrophe without being a page-break line.
 const std::vector<std::string> kJunk = {
     "From: alice@example.org",
     "Subject: IN.BIN, next part",
@@ -29,6 +29,8 @@ const std::vector<std::string> kJunk = {
     "X-Scanned: \x1A\x1A clean",  // a stray Ctrl-Z, an ordinary byte
     std::string(100000, 'h'),     // a long HTML line
     std::string(1048577, 'G'),    // longer than a line may be: passed over
+    "'Twas a fine day.",
+    "'>> quoted by the mail program",
 };
 
 // The capture as mail programs of this platform may save it: line ends left as they are,

@@ -32,8 +32,9 @@ std::string readScriptLine(PageLines& pages) {
   return line;
 }
 
-// Collects the data lines up to the first trailer line and returns that line. Page-break
-// lines switch skipping on and off; while skipping, every other line is ignored.
+// Collects the data lines up to the first trailer line and returns that line. A page's
+// continuation line starts skipping and the next page's start line ends it; while skipping,
+// every other line is ignored, and any other apostrophe line is ignored always.
 std::string collectDataLines(ScriptExtractor& x, Console& console, PageLines& pages) {
   while (!pages.atEnd()) {
     console.throwIfEnding();
@@ -42,8 +43,13 @@ std::string collectDataLines(ScriptExtractor& x, Console& console, PageLines& pa
       case ScriptLineKind::Data:
         if (!x.skipping) appendDataLine(x.symbols, line);
         break;
-      case ScriptLineKind::PageBreak:
-        x.skipping = !x.skipping;
+      case ScriptLineKind::Continued:
+        x.skipping = true;
+        break;
+      case ScriptLineKind::Started:
+        x.skipping = false;
+        break;
+      case ScriptLineKind::Remark:
         break;
       case ScriptLineKind::Other:
         if (!x.skipping && isTrailerStart(line)) return line;
@@ -53,17 +59,20 @@ std::string collectDataLines(ScriptExtractor& x, Console& console, PageLines& pa
   throw TavrinError(kNotAScript, "while looking for the trailer");
 }
 
-// The checksum line is the third line after the first trailer line that is neither a
-// page-break line nor read while skipping, so a page break may fall in between. Reading
-// past the end fails as any line read does.
+// The checksum line is the third line after the first trailer line that neither begins
+// with an apostrophe nor is read while skipping, so a page break may fall in between.
+// Reading past the end fails as any line read does.
 std::string findChecksumLine(ScriptExtractor& x, Console& console, PageLines& pages) {
   int counted = 0;
   for (;;) {
     console.throwIfEnding();
     std::string line = readScriptLine(pages);
-    if (scriptLineKind(line) == ScriptLineKind::PageBreak) {
-      x.skipping = !x.skipping;
-    } else if (!x.skipping && ++counted == 3) {
+    const ScriptLineKind kind = scriptLineKind(line);
+    if (kind == ScriptLineKind::Continued) {
+      x.skipping = true;
+    } else if (kind == ScriptLineKind::Started) {
+      x.skipping = false;
+    } else if (kind != ScriptLineKind::Remark && !x.skipping && ++counted == 3) {
       return line;
     }
   }

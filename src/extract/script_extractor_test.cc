@@ -360,6 +360,17 @@ TEST(ScriptExtractorTest, CapturedMessages) {
       {"apostrophe line between pages while data lines are collected",
        concat({kFourPage1, {"'quoted", "Greetings"}, kFourPage2, kFourPage3, kFourPage4}), 0,
        "DATA.BIN successfully extracted.", allOnes},
+      // Inside a page too, only the page-break lines switch skipping: other apostrophe
+      // lines are junk, neither data nor trailer lines.
+      {"apostrophe lines among the data lines and the trailer lines",
+       concat(
+           {kFourPage1,
+            {"'Twas a fine day."},
+            {kFourPage2[0], "'Twas a fine day.", kFourPage2[1], "'=Bad", kFourPage2[2],
+             kFourPage2[3], kFourPage2[4]},
+            {kFourPage3[0], kFourPage3[1], "'quoted", kFourPage3[2], kFourPage3[3], kFourPage3[4]},
+            kFourPage4}),
+       0, "DATA.BIN successfully extracted.", allOnes},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

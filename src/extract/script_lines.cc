@@ -8,6 +8,7 @@
 #include "common/shared_tables.h"
 #include "common/tavrin_error.h"
 #include "common/text.h"
+#include "encode/script_format.h"
 #include "textio/numeric_reading.h"
 
 namespace tavrin {
@@ -35,8 +36,11 @@ std::size_t zeroRunLength(char c) { return kZeroRunLength[static_cast<unsigned c
 ScriptLineKind scriptLineKind(std::string_view line) {
   if (line.empty()) return ScriptLineKind::Other;
   if (isScriptDataLine(line)) return ScriptLineKind::Data;
-  if (line.front() == '\'') return ScriptLineKind::PageBreak;
-  return ScriptLineKind::Other;
+  if (line.front() != '\'') return ScriptLineKind::Other;
+  // The leads are matched without the blank that the writer puts after them.
+  if (line.starts_with(rightTrim(kContinuedLead))) return ScriptLineKind::Continued;
+  if (line.starts_with(rightTrim(kStartLead))) return ScriptLineKind::Started;
+  return ScriptLineKind::Remark;
 }
 
 std::string outputNameFromHeader(std::string_view header) {

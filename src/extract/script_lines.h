@@ -14,7 +14,9 @@ inline constexpr const char* kNotAScript = "Not a readable binary script";
 
 enum class ScriptLineKind {
   Data,       // begins with a capital "G"
-  PageBreak,  // begins with an apostrophe: switches skipping on or off
+  Continued,  // begins with "'>> Continued on pg.": skipping starts
+  Started,    // begins with "'>> Start: pg.": skipping ends
+  Remark,     // any other line that begins with an apostrophe: junk, never a trailer line
   Other,      // anything else, the empty line included
 };
 

@@ -35,6 +35,30 @@ TEST(ScriptLinesTest, DataLineSymbols) {
   }
 }
 
+// Only the two page-break lines switch skipping; any other apostrophe line is a remark.
+TEST(ScriptLinesTest, LineKinds) {
+  struct Case {
+    std::string_view line;
+    ScriptLineKind kind;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"G\"abc", ScriptLineKind::Data},
+           {"g\"abc", ScriptLineKind::Other},
+           {"", ScriptLineKind::Other},
+           {"'>> Continued on pg. 2", ScriptLineKind::Continued},
+           {"'>> Continued on pg.", ScriptLineKind::Continued},
+           {"'>> Start: pg. 2", ScriptLineKind::Started},
+           {"'>> Start: pg.7", ScriptLineKind::Started},
+           {"'Twas a fine day.", ScriptLineKind::Remark},
+           {"'", ScriptLineKind::Remark},
+           {"'>> Continued on page 2", ScriptLineKind::Remark},
+           {"'=Bad", ScriptLineKind::Remark},
+           {" '>> Start: pg. 2", ScriptLineKind::Other},
+       }) {
+    EXPECT_EQ(scriptLineKind(c.line), c.kind) << c.line;
+  }
+}
+
 TEST(ScriptLinesTest, SymbolStringStaysWithinTheTextLimit) {
   std::string symbols(32760, 'a');
   appendDataLine(symbols, "G\"abcdefg");
