@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/process_runner.h"
 #include "support/temp_dir.h"
@@ -45,6 +46,50 @@ TEST(BinaryScript, PipedDefaultsWritePagesThatExtractBack) {
   EXPECT_NE(extracted.output.find("ARCHIVE.ZIP successfully extracted."), std::string::npos)
       << extracted.output;
   EXPECT_EQ(readFile("ARCHIVE.ZIP"), original);
+}
+
+// A name whose last part after "\\", ":" or "/" is empty gives a script that carries the
+// name with those written as "_"; a name of leading dots gives a prefix without them. Both
+// scripts extract back to the same bytes.
+TEST(BinaryScript, NamesEndingInASeparatorOrStartingWithADotComeBack) {
+  struct Case {
+    std::string name;
+    std::string page;     // the first page file
+    std::string carried;  // the name in the second header line
+  };
+  for (const Case& c : std::vector<Case>{{"backup:", "BACKUP1.BAS", "BACKUP_"},
+                                         {".hidden", "HIDDEN1.BAS", ".HIDDEN"},
+                                         {"...", "TAVRIN1.BAS", "..."}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string original = std::string("\x01\x02") + c.name + std::string(500, '\x80');
+    writeFile(c.name, original);
+    RunOptions options;
+    options.dir = dir.path();
+    options.args = {c.name};
+    options.input = "\r\r\r\r";
+    RunResult encoded = runTavrin(options);
+    ASSERT_EQ(encoded.exitStatus, 0) << encoded.output;
+    ASSERT_TRUE(fileExists(c.page)) << encoded.output;
+    const std::string page = readFile(c.page);
+    EXPECT_NE(page.find("OPEN \"B\",1,\"" + c.carried + "\r\n"), std::string::npos) << page;
+
+    std::filesystem::create_directory("out");
+    writeFile("out/CAPTURE.TXT", page);
+    options.dir = dir.path() + "/out";
+    options.args = {"capture.txt"};
+    options.input = "";
+    RunResult extracted = runTavrin(options);
+    EXPECT_EQ(extracted.exitStatus, 0) << extracted.output;
+    // The extractor may give a name of leading dots a visible spelling of its own.
+    const std::string suffix = " successfully extracted.";
+    std::string rebuilt;
+    for (const std::string& line : transcriptLines(extracted.output)) {
+      if (line.ends_with(suffix)) rebuilt = line.substr(0, line.size() - suffix.size());
+    }
+    ASSERT_FALSE(rebuilt.empty()) << extracted.output;
+    EXPECT_EQ(readFile("out/" + rebuilt), original);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "frontend/input_selection.h"
 
+#include <algorithm>
+
 #include "common/tavrin_error.h"
 #include "common/text.h"
 #include "common/utf8.h"
@@ -71,9 +73,20 @@ void deriveNames(RunSettings& settings) {
   // writes in the current directory.
   std::size_t cut = name.find_last_of("\\:/");
   settings.baseName = cut == std::string::npos ? name : name.substr(cut + 1);
+  // A name that ends in a separator ("BACKUP:") would leave the script nothing to carry:
+  // it carries the whole last "/"-component instead, with each "\" and ":" written as "_".
+  if (settings.baseName.empty() || settings.baseName == "." || settings.baseName == "..") {
+    settings.baseName = name.substr(name.find_last_of('/') + 1);
+    for (char& c : settings.baseName) {
+      if (c == '\\' || c == ':') c = '_';
+    }
+  }
+  // The prefix skips leading dots (".HIDDEN" gives "HIDDEN") and is never empty.
   std::string_view stem = settings.baseName;
+  stem.remove_prefix(std::min(stem.find_first_not_of('.'), stem.size()));
   stem = stem.substr(0, stem.find('.'));
   settings.defaultPrefix = upperCase(firstCharacters(stem, kMaxPrefixLength, settings.utf8Names));
+  if (settings.defaultPrefix.empty()) settings.defaultPrefix = kFallbackPrefix;
 }
 
 }  // namespace tavrin

@@ -16,6 +16,8 @@ namespace tavrin {
 inline constexpr std::string_view kInputPrompt = "Input filename (text/binary)? ";
 inline constexpr std::string_view kFileNotFoundLine = "   File not found.";
 inline constexpr std::size_t kMaxPrefixLength = 6;
+// The default prefix of a name that gives none (only dots before its first ".").
+inline constexpr std::string_view kFallbackPrefix = "TAVRIN";
 // The longest name the file-name field takes, typed or piped; it shows the last characters.
 inline constexpr std::size_t kMaxInputNameLength = 4095;
 
@@ -43,7 +45,7 @@ struct InputSelection {
 InputSelection selectInputFile(Console& console, TextFiles& files, std::string& tail,
                                RunSettings& settings);
 
-// baseName and defaultPrefix from settings.inputName.
+// baseName (the name the script carries) and defaultPrefix from settings.inputName.
 void deriveNames(RunSettings& settings);
 
 }  // namespace tavrin

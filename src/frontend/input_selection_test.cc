@@ -46,9 +46,20 @@ TEST(InputSelection, DerivedNamesDropDirectoriesAndCutThePrefix) {
            {"C:\\TOOLS\\ARCHIVE.ZIP", "ARCHIVE.ZIP", "ARCHIV"},
            {"A:README", "README", "README"},
            {"DATA.TAR.GZ", "DATA.TAR.GZ", "DATA"},
-           {".PROFILE", ".PROFILE", ""},
            {"AB.C", "AB.C", "AB"},
-           {"DIR\\", "", ""},
+           // Leading dots are skipped; a prefix that would still be empty is TAVRIN.
+           {".PROFILE", ".PROFILE", "PROFIL"},
+           {".HIDDEN", ".HIDDEN", "HIDDEN"},
+           {"..X.Y", "..X.Y", "X"},
+           {"...", "...", "TAVRIN"},
+           // A name that ends in a separator carries its whole last "/"-component, with
+           // "\" and ":" as "_".
+           {"BACKUP:", "BACKUP_", "BACKUP"},
+           {"DIR\\", "DIR_", "DIR_"},
+           {"DOCS/C:\\", "C__", "C__"},
+           {"A:..", "A_..", "A_"},
+           {"X\\.", "X_.", "X_"},
+           {"/TMP/:", "_", "_"},
            // Directories of this platform's paths are dropped too, so that nothing the
            // run writes lands outside the current directory.
            {"DOCS/REPORT.TXT", "REPORT.TXT", "REPORT"},
