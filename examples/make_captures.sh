@@ -2,7 +2,9 @@
 # Writes the two captured messages of the examples: the pages that tavrin writes for
 # hello.bin (a binary script) and for notes.txt (a split message), each joined into one
 # text file in order, with the mail headers and signatures that a reader's mail program
-# puts between them.  Usage: examples/make_captures.sh path/to/tavrin
+# puts between them; and each once more with its lines ending in LF alone, as a mail
+# program on this system saves them (capture-script-lf.txt, capture-message-lf.txt).
+# Usage: examples/make_captures.sh path/to/tavrin
 set -euo pipefail
 tavrin=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
@@ -31,3 +33,5 @@ mail() {
   n=1
   for f in $(ls NOTES*.TV | sort -V); do mail "Meeting notes" "$f" $n; n=$((n + 1)); done
 } > "$here/capture-message.txt"
+tr -d '\r' < "$here/capture-script.txt" > "$here/capture-script-lf.txt"
+tr -d '\r' < "$here/capture-message.txt" > "$here/capture-message-lf.txt"
