@@ -70,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   tavrin::deriveNames(names);
   check(names.baseName.find_first_of("\\:/") == std::string::npos, "baseName keeps a directory");
   check(names.defaultPrefix.size() <= 6, "defaultPrefix longer than 6");
+  check(!names.defaultPrefix.empty(), "defaultPrefix empty");
   check(names.defaultPrefix.find('.') == std::string::npos, "defaultPrefix holds a point");
   dir.clean();
   return 0;
