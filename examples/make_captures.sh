@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Writes the two captured messages of the examples: the pages that tavrin writes for
+# Writes the captured messages of the examples: the pages that tavrin writes for
 # hello.bin (a binary script) and for notes.txt (a split message), each joined into one
 # text file in order, with the mail headers and signatures that a reader's mail program
-# puts between them; and each once more with its lines ending in LF alone, as a mail
-# program on this system saves them (capture-script-lf.txt, capture-message-lf.txt).
+# puts between them; each once more with its lines ending in LF alone, as a mail
+# program on this system saves them (capture-script-lf.txt, capture-message-lf.txt); and
+# a mailbox in which other mail comes first and the pages of notes.txt arrived out of
+# order, one of them twice (mailbox.txt).
 # Usage: examples/make_captures.sh path/to/tavrin
 set -euo pipefail
 tavrin=$(realpath "$1")
@@ -35,3 +37,14 @@ mail() {
 } > "$here/capture-message.txt"
 tr -d '\r' < "$here/capture-script.txt" > "$here/capture-script-lf.txt"
 tr -d '\r' < "$here/capture-message.txt" > "$here/capture-message-lf.txt"
+{
+  # Another message first, longer than the 4096 bytes in which a marker is looked for at once.
+  printf 'From sam@example.org Mon Dec 21 17:30:00 2026\r\n'
+  printf 'From: Sam <sam@example.org>\r\nTo: list@example.org\r\nSubject: Rooms for next year\r\n\r\n'
+  for i in $(seq 1 80); do
+    printf 'Room %d is booked for the Tuesday meetings; the key is at the front desk.\r\n' "$i"
+  done
+  printf '\r\n'
+  # Page 2 came before page 1, and a second copy of page 2 came later.
+  for n in 2 1 2 3; do mail "Meeting notes" "NOTES$n.TV" "$n"; done
+} > "$here/mailbox.txt"
