@@ -1,20 +1,28 @@
 // Message filtering of arbitrary captures. Whatever a capture holds, the run either
 // completes or fails with one of the failures the data can cause (a continuation line
 // before two bytes were written, a joined line longer than a text), writes nothing but
-// its output file, and never changes the capture.
+// its output file, and never changes the capture. The same bytes as a text, wrapped by
+// the program's own splitter, give pages that are not cut when whole and in order, and
+// that give the same text shuffled as in order.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "capture/page_cutter.h"
 #include "common/run_settings.h"
 #include "common/tavrin_error.h"
+#include "common/text.h"
 #include "console/console.h"
 #include "console/key_source.h"
 #include "filter/message_filter.h"
 #include "fuzz_support.h"
 #include "split/message_format.h"
+#include "split/message_splitter.h"
 #include "textio/text_files.h"
+#include "whole_pages.h"
 
 namespace {
 
@@ -22,30 +30,125 @@ using tavrin::fuzz::check;
 
 constexpr const char* kCapture = "CAPTURE.TXT";
 
-}  // namespace
+// The screen as one text, rows of 80 cells one after the other, trailing blanks removed.
+std::string screenText(const tavrin::Console& console) {
+  std::string text;
+  for (const tavrin::Cell& cell : console.screen().cells) text += static_cast<char>(cell.ch);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  auto& dir = tavrin::fuzz::ScratchDir::get();
-  const std::string capture(reinterpret_cast<const char*>(data), size);
+struct Filtered {
+  std::string text;     // the output written
+  std::string failure;  // the failure the run ended with, if any
+  std::string screen;
+  int status = 0;
+};
+
+// Filters the capture, read from its first page marker, into CAPTUR.OUT.
+Filtered filterOnce(const std::string& capture) {
   tavrin::fuzz::writeFile(kCapture, capture);
-
   tavrin::RunSettings settings;
   settings.inputName = kCapture;
   settings.defaultPrefix = "CAPTUR";
   std::size_t marker = capture.find(tavrin::kPageMarker);
   settings.markerPosition = marker == std::string::npos ? 1 : static_cast<int64_t>(marker) + 1;
-
   tavrin::ScriptedKeys keys("\r");  // the default output name
   tavrin::Console console(25, nullptr, &keys);
-  std::string failure;
+  Filtered out;
   {
     tavrin::TextFiles files;
     try {
-      tavrin::filterMessage(console, files, settings);
+      out.status = tavrin::filterMessage(console, files, settings);
     } catch (const tavrin::TavrinError& e) {
-      failure = e.message();
+      out.failure = e.message();
     }
   }
+  out.text = tavrin::fuzz::readFile("CAPTUR.OUT");
+  out.screen = screenText(console);
+  return out;
+}
+
+// The fuzz bytes as a text, wrapped by the program's own splitter: whole pages in order
+// are not cut at all and tell nothing, and the pages shuffled, with mail between them,
+// give the same text as in order, the run saying only that they were out of order.
+void wrappedPages(const std::string& text, int pageLength, int reservedLines, uint32_t shuffle) {
+  // A text line that reads as a page marker, a continuation line or the closing banner
+  // starts or ends pages of its own, and shuffling then changes what the pages hold.
+  // NUL bytes count as not there.
+  std::string read = text;
+  std::erase(read, '\0');
+  if (read.find("'>>>") != std::string::npos ||
+      read.find(tavrin::kClosingBannerMark) != std::string::npos) {
+    return;
+  }
+  auto& dir = tavrin::fuzz::ScratchDir::get();
+  tavrin::fuzz::writeFile("TEXT.TXT", text);
+  tavrin::RunSettings wrap;
+  wrap.inputName = wrap.baseName = "TEXT.TXT";
+  wrap.prefix = "RT";
+  wrap.tabWidth = 4;
+  wrap.pageLength = pageLength;
+  wrap.reservedLines = reservedLines;
+  {
+    tavrin::ScriptedKeys keys;
+    tavrin::Console console(25, nullptr, &keys);
+    tavrin::TextFiles files;
+    try {
+      tavrin::splitMessage(console, files, wrap);
+    } catch (const tavrin::TavrinError&) {
+      dir.clean();  // a text the wrapper refuses (a line too long) has no pages
+      return;
+    }
+  }
+  std::vector<std::string> pages;
+  for (int n = 1; std::filesystem::exists("RT" + std::to_string(n) + ".TV"); ++n) {
+    pages.push_back(tavrin::fuzz::readFile("RT" + std::to_string(n) + ".TV"));
+  }
+  dir.clean();
+  if (pages.empty()) return;
+
+  const int64_t marker = static_cast<int64_t>(pages[0].find(tavrin::kPageMarker)) + 1;
+  tavrin::fuzz::checkWholePagesUncut(pages, kCapture, marker, tavrin::CaptureFormat::Message);
+  dir.clean();
+
+  std::vector<std::size_t> order(pages.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto asCapture = [&] {
+    std::string capture = "From someone\r\nSubject: text\r\n\r\n";
+    for (std::size_t n : order) capture += pages[n] + "-- \r\n'a signature\r\n\r\n";
+    return capture;
+  };
+  const Filtered inOrder = filterOnce(asCapture());
+  dir.clean();
+  check(inOrder.failure.empty() || inOrder.failure == tavrin::kIllegalFunctionCall ||
+            inOrder.failure.starts_with(tavrin::kLineTooLong),
+        "the wrapper's own pages failed with: " + inOrder.failure);
+  if (inOrder.failure.empty()) {
+    check(inOrder.status == 0 && inOrder.screen.ends_with(tavrin::rightTrim(tavrin::kCompleteText)),
+          "whole pages in order were reported on: " + inOrder.screen);
+  }
+
+  for (std::size_t i = order.size(); i > 1; --i) {
+    shuffle = shuffle * 1103515245u + 12345u;
+    std::swap(order[i - 1], order[(shuffle >> 16) % i]);
+  }
+  const Filtered shuffled = filterOnce(asCapture());
+  dir.clean();
+  check(shuffled.failure == inOrder.failure,
+        "shuffled pages failed otherwise: " + shuffled.failure);
+  check(shuffled.text == inOrder.text, "shuffled pages gave another text");
+  if (shuffled.failure.empty() && !std::is_sorted(order.begin(), order.end())) {
+    check(shuffled.status == 0 && shuffled.screen.ends_with("Out of order: read in page order."),
+          "shuffled pages were not reported as out of order: " + shuffled.screen);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  auto& dir = tavrin::fuzz::ScratchDir::get();
+  const std::string capture(reinterpret_cast<const char*>(data), size);
+  const std::string failure = filterOnce(capture).failure;
   check(failure.empty() || failure == tavrin::kBadRecordNumber ||
             failure == tavrin::kIllegalFunctionCall,
         "filtering failed with: " + failure);
@@ -54,5 +157,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         "files other than the output were created");
   check(tavrin::fuzz::readFile(kCapture) == capture, "the capture was changed");
   dir.clean();
+
+  if (size >= 2) {
+    const int pageLength = 5 + data[0] % 40;
+    const int reservedLines = data[size - 1] % 8;
+    wrappedPages(capture, pageLength, reservedLines, data[0] | (data[1] << 8));
+  }
   return 0;
 }

@@ -1,0 +1,35 @@
+// A check shared by the readers' fuzz targets: whole pages of the program's own writer,
+// joined in order with nothing between them, are one piece from the marker to the end of
+// the capture, so the cutting changes nothing and tells nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "capture/page_cutter.h"
+#include "console/console.h"
+#include "console/key_source.h"
+#include "fuzz_support.h"
+#include "textio/text_files.h"
+
+namespace tavrin::fuzz {
+
+// Writes the pages joined as name, cuts them from markerPosition and checks the result.
+inline void checkWholePagesUncut(const std::vector<std::string>& pages, const char* name,
+                                 int64_t markerPosition, CaptureFormat format) {
+  std::string joined;
+  for (const std::string& page : pages) joined += page;
+  writeFile(name, joined);
+  ScriptedKeys keys;
+  Console console(25, nullptr, &keys);
+  TextFiles files;
+  files.openFile(name, OpenMode::Input, 1);
+  const CutCapture cut = cutCapture(console, files, 1, markerPosition, format);
+  check(cut.ranges.size() == 1 && cut.ranges[0].begin == markerPosition &&
+            cut.ranges[0].end == static_cast<int64_t>(joined.size()) + 1,
+        "whole pages in order were cut into pieces");
+  check(reportLines(cut.report).empty(), "whole pages in order were reported on");
+}
+
+}  // namespace tavrin::fuzz
