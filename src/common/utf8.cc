@@ -1,5 +1,11 @@
 #include "common/utf8.h"
 
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstring>
+#include <string>
+
 namespace tavrin {
 namespace {
 
@@ -68,6 +74,17 @@ std::size_t lastCharacterStart(std::string_view text, bool utf8) {
     decodeCharacter(text, at, length);
   }
   return last;
+}
+
+bool localeIsUtf8() {
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string previous = current ? current : "C";
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  const bool utf8 =
+      codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  std::setlocale(LC_CTYPE, previous.c_str());  // the rest of the program keeps the C rules
+  return utf8;
 }
 
 }  // namespace tavrin

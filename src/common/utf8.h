@@ -22,4 +22,8 @@ std::string_view firstCharacters(std::string_view text, std::size_t count, bool 
 // The byte position at which the last character of a non-empty text begins.
 std::size_t lastCharacterStart(std::string_view text, bool utf8);
 
+// The character set of the user's locale (LC_CTYPE from the environment) is UTF-8. The
+// program's own locale stays as it was.
+bool localeIsUtf8();
+
 }  // namespace tavrin

@@ -19,6 +19,8 @@
 #include "console/tty_keys.h"
 #include "console/vt_sink.h"
 
+#include "common/utf8.h"
+
 namespace tavrin {
 namespace {
 
@@ -27,17 +29,6 @@ constexpr int kUsualRows = 25;
 // The console that is open, for the two hooks that cannot be handed one: exit() without
 // closing, and an exception that nothing catches.
 PlatformConsole* gOpen = nullptr;
-
-bool localeIsUtf8() {
-  const char* current = std::setlocale(LC_CTYPE, nullptr);
-  const std::string previous = current ? current : "C";
-  std::setlocale(LC_CTYPE, "");
-  const char* codeset = nl_langinfo(CODESET);
-  const bool utf8 =
-      codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-  std::setlocale(LC_CTYPE, previous.c_str());  // the rest of the program keeps the C rules
-  return utf8;
-}
 
 // A standard descriptor that was closed when the program started is opened on /dev/null.
 // Otherwise the first file the program opens would take its number: keys would be read

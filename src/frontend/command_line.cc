@@ -6,6 +6,7 @@
 
 #include "common/tavrin_error.h"
 #include "common/text.h"
+#include "common/utf8.h"
 #include "frontend/input_selection.h"
 
 namespace tavrin {
@@ -105,7 +106,7 @@ std::optional<int> numberValue(const OptionSpec& spec, std::string_view value) {
 
 // Stores one option in line; returns false with line.problem set when it is refused.
 bool take(CommandLine& line, const OptionSpec& spec, const std::string& given,
-          std::string_view value) {
+          std::string_view value, bool utf8) {
   CommandAnswers& a = line.answers;
   if (spec.kind == OptionKind::Number) {
     std::optional<int> n = numberValue(spec, value);
@@ -127,7 +128,7 @@ bool take(CommandLine& line, const OptionSpec& spec, const std::string& given,
           "option " + given + " takes no control characters in its " + std::string(spec.what);
       return false;
     }
-    if (spec.maxLength != 0 && value.size() > spec.maxLength) {
+    if (spec.maxLength != 0 && countCharacters(value, utf8) > spec.maxLength) {
       line.problem = "option " + given + " takes a " + std::string(spec.what) + " of at most " +
                      std::to_string(spec.maxLength) + " characters, not \"" + shown(value) + "\"";
       return false;
@@ -163,7 +164,7 @@ bool take(CommandLine& line, const OptionSpec& spec, const std::string& given,
 // Returns false with line.problem set when the option is refused.
 bool takeOption(CommandLine& line, const OptionSpec* spec, const std::string& given,
                 const std::optional<std::string>& attached, const std::vector<std::string>& args,
-                std::size_t& i) {
+                std::size_t& i, bool utf8) {
   if (spec == nullptr) {
     line.problem = "unknown option " + shown(given);
     return false;
@@ -173,7 +174,7 @@ bool takeOption(CommandLine& line, const OptionSpec* spec, const std::string& gi
       line.problem = "option " + given + " takes no value";
       return false;
     }
-    return take(line, *spec, given, {});
+    return take(line, *spec, given, {}, utf8);
   }
   std::string value;
   if (attached) {
@@ -184,7 +185,7 @@ bool takeOption(CommandLine& line, const OptionSpec* spec, const std::string& gi
     line.problem = "option " + given + " needs a value";
     return false;
   }
-  return take(line, *spec, given, value);
+  return take(line, *spec, given, value, utf8);
 }
 
 CommandLine refused(CommandLine line) {
@@ -207,7 +208,7 @@ bool namesExistingFile(TextFiles& files, const std::string& name) {
 
 }  // namespace
 
-CommandLine parseCommandLine(const std::vector<std::string>& args) {
+CommandLine parseCommandLine(const std::vector<std::string>& args, bool utf8) {
   CommandLine line;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -225,7 +226,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
       std::optional<std::string> attached;
       if (equals != std::string::npos) attached = arg.substr(equals + 1);
-      if (!takeOption(line, findLong(name), "--" + name, attached, args, i)) {
+      if (!takeOption(line, findLong(name), "--" + name, attached, args, i, utf8)) {
         return refused(line);
       }
       continue;
@@ -236,7 +237,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       const bool valued = spec != nullptr && spec->kind != OptionKind::Flag;
       std::optional<std::string> attached;
       if (valued && k + 1 < arg.size()) attached = arg.substr(k + 1);
-      if (!takeOption(line, spec, std::string("-") + arg[k], attached, args, i)) {
+      if (!takeOption(line, spec, std::string("-") + arg[k], attached, args, i, utf8)) {
         return refused(line);
       }
       if (valued) break;
@@ -245,12 +246,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   return line;
 }
 
-CommandLine readCommandLine(TextFiles& files, const std::vector<std::string>& args) {
+CommandLine readCommandLine(TextFiles& files, const std::vector<std::string>& args, bool utf8) {
   const std::string tail = commandTail(args);
   const std::string upperTail = upperCase(tail);
   CommandLine plain;
   plain.words = args;
-  CommandLine line = parseCommandLine(args);
+  CommandLine line = parseCommandLine(args, utf8);
   const bool onlyWords = line.action == CommandAction::Run && line.words == args;
   if (onlyWords || namesExistingFile(files, tail)) return plain;
   if (upperTail == "--HELP" || upperTail == "-H") line.action = CommandAction::Help;
@@ -266,7 +267,7 @@ int commandLineStatus(CommandAction action) {
 
 std::optional<int> answerWithoutConsole(const std::vector<std::string>& args) {
   TextFiles files;
-  const CommandLine line = readCommandLine(files, args);
+  const CommandLine line = readCommandLine(files, args, localeIsUtf8());
   switch (line.action) {
     case CommandAction::Run:
       return std::nullopt;

@@ -32,13 +32,15 @@ struct CommandLine {
 
 // Reads options and words. Short options take their value as the next word or attached
 // ("-l60"), flags may be grouped ("-sy"); long options take "--opt value" or "--opt=value";
-// "--" ends the options; a lone "-" is a word.
-CommandLine parseCommandLine(const std::vector<std::string>& args);
+// "--" ends the options; a lone "-" is a word. With utf8 a prefix's length counts UTF-8
+// characters, as the field does in a UTF-8 locale; otherwise bytes.
+CommandLine parseCommandLine(const std::vector<std::string>& args, bool utf8 = false);
 
 // parseCommandLine, except that a command line that, taken whole as the command tail,
 // names an existing file is that file's name and answers nothing; and a tail of exactly
 // --help, -h or --version, in any case, asks for help or the version.
-CommandLine readCommandLine(TextFiles& files, const std::vector<std::string>& args);
+CommandLine readCommandLine(TextFiles& files, const std::vector<std::string>& args,
+                            bool utf8 = false);
 
 // The text --help prints.
 std::string usageText();

@@ -47,6 +47,10 @@ TEST(CommandLine, OptionsFillTheAnswersAndTheRestAreWords) {
   EXPECT_EQ(c.answers.prefix, "-x");
   EXPECT_EQ(parseCommandLine({"-l5", "-t1"}).answers.pageLength, 5);
   EXPECT_EQ(parseCommandLine({"-p", "SIXSIX"}).answers.prefix, "SIXSIX");
+  // Six characters as the field counts them: UTF-8 characters in a UTF-8 locale.
+  const std::string umlauts = "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA4\xC3\xB6\xC3\xBC";
+  EXPECT_EQ(parseCommandLine({"-p", umlauts}, true).answers.prefix, umlauts);
+  EXPECT_EQ(parseCommandLine({"-p", umlauts}, false).action, CommandAction::Refuse);
   EXPECT_EQ(parseCommandLine({"-p="}).answers.prefix, "=");
   EXPECT_EQ(parseCommandLine({"--prefix="}).answers.prefix, "");
 

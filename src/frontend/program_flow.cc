@@ -55,7 +55,7 @@ void initSharedTables(Console& console) { console.setCursorVisible(false); }
 
 ModeChoice chooseMode(Console& console, TextFiles& files, const std::vector<std::string>& args,
                       RunSettings& settings) {
-  const CommandLine line = readCommandLine(files, args);
+  const CommandLine line = readCommandLine(files, args, console.utf8Text());
   if (line.action != CommandAction::Run) return {std::nullopt, commandLineStatus(line.action)};
   settings.answers = line.answers;
   settings.utf8Names = console.utf8Text();
