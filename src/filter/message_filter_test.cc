@@ -365,5 +365,29 @@ TEST(MessageFilterTest, SpinnerTurnsAtColumn12ForEveryLineHandled) {
   EXPECT_EQ(readFile("OUT"), crlf({"one", "two", "three", "four"}));
 }
 
+// The text takes its line ends from the first page marker line of the pages in page order:
+// page 1's wherever it stands in the capture, else that of the lowest page there is.
+TEST(MessageFilterTest, LineEndsComeFromTheLowestPageNotTheFirstInTheCapture) {
+  auto page = [](int n, bool last, const std::string& end) {
+    Lines lines = {"'>>> Start of page " + std::to_string(n) + ".", "", "text " + std::to_string(n),
+                   ""};
+    if (last) {
+      lines.insert(lines.end(), {kBannerTop, kBannerBottom, ""});
+    } else {
+      lines.push_back("'>>> Continued on page " + std::to_string(n + 1) + " ");
+    }
+    std::string text;
+    for (const std::string& line : lines) text += line + end;
+    return text;
+  };
+  TempDir dir;
+  // Page 2, in LF, was saved before page 1, in CR LF.
+  EXPECT_EQ(filterCapture(page(2, true, "\n") + page(1, false, "\r\n")).output,
+            "text 1\r\ntext 2\r\n\r\n");
+  // Without page 1, page 2 (LF) sets them, though page 3 (CR LF) comes first.
+  EXPECT_EQ(filterCapture(page(3, true, "\r\n") + page(2, false, "\n")).output,
+            "text 2\ntext 3\n\n");
+}
+
 }  // namespace
 }  // namespace tavrin
