@@ -81,40 +81,50 @@ TEST(Options, EachOptionGivesTheRunOfItsPipedAnswer) {
     std::vector<std::string> options;
     std::string pipedWithOptions;  // answers still piped in the run with options
     std::string piped;             // every answer piped
+    int status = 0;
+    std::string existing;  // a file that stands in both directories before the run
   };
   const std::string name = "hello.bin", text = "notes.txt";
   for (const Case& c : std::vector<Case>{
-           {name, {"-s", "-p", "hello", "-l", "8", "-r", "0"}, "", "y\nhello\n8\n0\n"},
+           {name, {"-s", "-p", "hello", "-l", "8", "-r", "0"}, "", "y\nhello\n8\n0\n", 0, ""},
            {text,
             {"--wrap", "--prefix=notes", "--tabs", "8", "--page-length=14", "-r2"},
             "",
-            "n\nnotes\n8\n14\n2\n"},
-           {text, {"--script"}, "\n\n\n", "y\n\n\n\n"},
-           {name, {"-w", "-t", "1"}, "\n\n\n", "n\n\n1\n\n\n"},
-           {name, {"-l", "8"}, "y\nab\n0\n", "y\nab\n8\n0\n"},
-           {name, {"-y"}, "", "\n\n\n\n"},
-           {name, {"--yes", "--prefix", "zz", "--reserve=99"}, "", "\nzz\n\n99\n"},
-           {"capture-message.txt", {"-o", "msg.tx"}, "", "msg.tx\n"},
-           {"capture-message.txt", {"-y"}, "", "\n"},
+            "n\nnotes\n8\n14\n2\n",
+            0,
+            ""},
+           {text, {"--script"}, "\n\n\n", "y\n\n\n\n", 0, ""},
+           {name, {"-w", "-t", "1"}, "\n\n\n", "n\n\n1\n\n\n", 0, ""},
+           {name, {"-l", "8"}, "y\nab\n0\n", "y\nab\n8\n0\n", 0, ""},
+           {name, {"-y"}, "", "\n\n\n\n", 0, ""},
+           {name, {"--yes", "--prefix", "zz", "--reserve=99"}, "", "\nzz\n\n99\n", 0, ""},
+           {"capture-message.txt", {"-o", "msg.tx"}, "", "msg.tx\n", 0, ""},
+           {"capture-message.txt", {"-y"}, "", "\n", 0, ""},
            // Options whose prompts the run does not show are ignored.
-           {"capture-script.txt", {"-p", "xx", "-t", "3", "-l", "9", "-o", "x"}, "", ""},
-           {text, {"-s", "-t", "3"}, "\n\n\n", "y\n\n\n\n"},
+           {"capture-script.txt", {"-p", "xx", "-t", "3", "-l", "9", "-o", "x"}, "", "", 0, ""},
+           {text, {"-s", "-t", "3"}, "\n\n\n", "y\n\n\n\n", 0, ""},
+           // The question whether the rebuilt file may replace a file of its name.
+           {"capture-script.txt", {"-f"}, "", "y\n", 0, "hello.bin"},
+           {"capture-script.txt", {"--replace", "--yes"}, "", "y\n", 0, "hello.bin"},
+           {"capture-script.txt", {"-y"}, "", "\n", 1, "hello.bin"},
        }) {
     std::string what = c.input;
     for (const std::string& o : c.options) what += " " + o;
     SCOPED_TRACE(what);
     TempDir withOptions;
     copyExample(c.input, withOptions.path());
+    if (!c.existing.empty()) writeFile(withOptions.path() + "/" + c.existing, "older");
     std::vector<std::string> args = c.options;
     args.push_back(c.input);
     RunResult a = runTavrin(runIn(withOptions, args, c.pipedWithOptions));
 
     TempDir withAnswers;
     copyExample(c.input, withAnswers.path());
+    if (!c.existing.empty()) writeFile(withAnswers.path() + "/" + c.existing, "older");
     RunResult b = runTavrin(runIn(withAnswers, {c.input}, c.piped));
 
     ASSERT_FALSE(a.timedOut || b.timedOut);
-    EXPECT_EQ(a.exitStatus, 0) << a.output;
+    EXPECT_EQ(a.exitStatus, c.status) << a.output;
     EXPECT_EQ(a.exitStatus, b.exitStatus);
     EXPECT_EQ(a.output, b.output);
     EXPECT_EQ(a.errors, "");
