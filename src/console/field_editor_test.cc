@@ -153,10 +153,18 @@ TEST(FieldEditor, Utf8AnswersCountCharacters) {
        euro + "\xF0\x9F\x98\x80",
        "??"},
       // Piped text arrives byte by byte: a byte that completes a character takes no room.
-      {"bytes one at a time", {"c", "a", "f", "\xC3", "\xA9", "s", "\r"}, 4, "caf\xC3\xA9",
+      {"bytes one at a time",
+       {"c", "a", "f", "\xC3", "\xA9", "s", "\r"},
+       4,
+       "caf\xC3\xA9",
        "caf\x82"},
-      {"an invalid byte is a character shown as its glyph", {"\xFF", "a", "\r"}, 2, "\xFF" "a",
-       "\xFF" "a"},
+      {"an invalid byte is a character shown as its glyph",
+       {"\xFF", "a", "\r"},
+       2,
+       "\xFF"
+       "a",
+       "\xFF"
+       "a"},
   };
   for (const Case& c : cases) {
     Edit edit{};

@@ -13,6 +13,7 @@
 #include <exception>
 #include <string>
 
+#include "console/line_sink.h"
 #include "console/piped_keys.h"
 #include "console/signal_record.h"
 #include "console/transcript_sink.h"
@@ -48,6 +49,47 @@ int terminalRows() {
   winsize size{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) return size.ws_row;
   return kUsualRows;
+}
+
+// True when the terminal says it has fewer than 80 columns (one that does not say is taken
+// for a wide one).
+bool terminalIsNarrow() {
+  winsize size{};
+  return ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&
+         size.ws_col < kScreenColumns;
+}
+
+// A terminal that cannot show the 80-column screen with escape sequences.
+bool terminalWantsLines() {
+  const char* term = std::getenv("TERM");
+  return term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0 || terminalIsNarrow();
+}
+
+// The keyboard stays in the terminal's own line mode, whose echo shows the answers.
+void keepKeysInLineMode(PlatformConsole& platform) {
+  if (!platform.ttyKeys) return;
+  LineSink* lines = platform.lines;
+  const bool echo = (platform.terminal.savedMode.c_lflag & ECHO) != 0;
+  platform.ttyKeys->setLineMode(echo && lines
+                                    ? std::function<void(std::string_view)>(
+                                          [lines](std::string_view typed) { lines->echoed(typed); })
+                                    : nullptr);
+}
+
+// Narrower than 80 columns while the run goes on: the screen drawn so far is left tidy, and
+// from the next row on it goes out as lines, the keyboard in its own line mode.
+void switchToLines(PlatformConsole& platform) {
+  const ScreenModel& model = platform.console->screen();
+  platform.vt->suspend(model);
+  platform.terminal.rawWanted = false;
+  platform.terminal.leaveRaw();
+  auto lines = std::make_unique<LineSink>(STDOUT_FILENO, model, platform.utf8);
+  platform.lines = lines.get();
+  platform.console->setSink(lines.get());
+  platform.retiredSink = std::move(platform.sink);
+  platform.sink = std::move(lines);
+  platform.vt = nullptr;
+  keepKeysInLineMode(platform);
 }
 
 // Keys one by one without echo; Ctrl-C and Ctrl-Z stay signals; Enter arrives as 13.
@@ -119,8 +161,14 @@ std::unique_ptr<PlatformConsole> openPlatformConsole() {
   PlatformConsole* self = platform.get();
   platform->screenIsTerminal = ::isatty(STDOUT_FILENO) == 1;
   const bool utf8 = localeIsUtf8();
-  const int rows = platform->screenIsTerminal ? terminalRows() : kUsualRows;
-  if (platform->screenIsTerminal) {
+  platform->utf8 = utf8;
+  const bool lineMode = platform->screenIsTerminal && terminalWantsLines();
+  const int rows = platform->screenIsTerminal && !lineMode ? terminalRows() : kUsualRows;
+  if (lineMode) {
+    auto lines = std::make_unique<LineSink>(STDOUT_FILENO, rows, utf8);
+    platform->lines = lines.get();
+    platform->sink = std::move(lines);
+  } else if (platform->screenIsTerminal) {
     auto vt = std::make_unique<VtSink>(STDOUT_FILENO, rows, utf8);
     platform->vt = vt.get();
     platform->sink = std::move(vt);
@@ -135,6 +183,7 @@ std::unique_ptr<PlatformConsole> openPlatformConsole() {
     terminal.rawMode = rawModeOf(terminal.savedMode);
     auto keys = std::make_unique<TtyKeys>(STDIN_FILENO, utf8, terminal.savedMode.c_cc[VERASE]);
     keys->setOnSignal(onSignal);
+    platform->ttyKeys = keys.get();
     platform->keys = std::move(keys);
   } else {
     auto keys = std::make_unique<PipedKeys>(STDIN_FILENO);
@@ -146,7 +195,9 @@ std::unique_ptr<PlatformConsole> openPlatformConsole() {
   platform->console->setUtf8Text(utf8);
 
   installSignalHandlers(terminal.keyboardIsTerminal || platform->screenIsTerminal);
-  if (terminal.keyboardIsTerminal) {
+  if (lineMode) {
+    keepKeysInLineMode(*platform);
+  } else if (terminal.keyboardIsTerminal) {
     terminal.rawWanted = true;
     terminal.enterRawIfForeground();
   }
@@ -181,7 +232,14 @@ void serveSignals(PlatformConsole& platform) {
     repaint = true;
   }
   if (takeContinue()) repaint = true;
-  if (takeResize()) repaint = true;
+  if (takeResize() && platform.vt) {
+    if (terminalIsNarrow()) {
+      switchToLines(platform);
+    } else {
+      platform.vt->resize(terminalRows());
+      repaint = true;
+    }
+  }
   if (repaint) {
     platform.terminal.enterRawIfForeground();
     if (platform.vt) platform.vt->repaint();

@@ -13,6 +13,8 @@
 
 namespace tavrin {
 
+class LineSink;
+class TtyKeys;
 class VtSink;
 
 // What the program changed on the terminal and must put back: the keyboard's mode as it
@@ -40,13 +42,19 @@ struct PlatformConsole {
   std::unique_ptr<ScreenSink> sink;
   std::unique_ptr<KeySource> keys;
   std::unique_ptr<Console> console;
-  VtSink* vt = nullptr;           // the sink, when it draws on a terminal
-  bool screenIsTerminal = false;  // standard output is a terminal
+  VtSink* vt = nullptr;                     // the sink, when it draws on a terminal
+  LineSink* lines = nullptr;                // the sink, when it writes lines on a terminal
+  TtyKeys* ttyKeys = nullptr;               // the keys, when they come from a terminal
+  std::unique_ptr<ScreenSink> retiredSink;  // a sink the run has switched away from
+  bool screenIsTerminal = false;            // standard output is a terminal
+  bool utf8 = false;                        // the locale's character set is UTF-8
 };
 
 // Sets up the terminal (raw keyboard, signal handlers) when there is one. The screen has
-// the terminal's height when standard output is a terminal, 25 rows otherwise. The console
-// is also closed at exit() when the program ends without closing it.
+// the terminal's height when standard output is a terminal that shows the 80-column
+// screen, 25 rows otherwise. A terminal that cannot (TERM unset or "dumb", fewer than 80
+// columns) gets lines, with the keyboard left in its own line mode. The console is also
+// closed at exit() when the program ends without closing it.
 std::unique_ptr<PlatformConsole> openPlatformConsole();
 
 // Final drawing and the terminal put back as it was found. Safe to call more than once.
@@ -54,7 +62,8 @@ void closePlatformConsole(PlatformConsole& platform);
 
 // Acts on the recorded signals: throws EndingSignal for an ending one; serves a stop (the
 // terminal put back, the process stopped, raw mode and the screen back once continued), a
-// continue and a resize, after which the run goes on.
+// continue and a resize (narrower than 80 columns: lines from the next row on, for the rest
+// of the run; otherwise a repaint at the new size), after which the run goes on.
 void serveSignals(PlatformConsole& platform);
 
 // Runs body with the platform console open and ends as the program does: an EndingSignal

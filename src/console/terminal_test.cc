@@ -38,6 +38,7 @@ struct PtyChild {
       ::close(master);
       if (::login_tty(slave) != 0) ::_exit(99);
       ::setenv("LC_ALL", "C.UTF-8", 1);
+      ::setenv("TERM", "xterm", 1);  // whatever terminal the tests themselves run in
       if (start) ::_exit(start());
       ::_exit(runOnPlatformConsole(body));
     }

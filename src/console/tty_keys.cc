@@ -34,7 +34,14 @@ bool TtyKeys::readInput(int timeoutMs) {
   char chunk[256];
   const ssize_t n = ::read(fd_, chunk, sizeof chunk);
   if (n > 0) {
-    decoder_.feed(std::string_view(chunk, static_cast<std::size_t>(n)));
+    const std::string_view bytes(chunk, static_cast<std::size_t>(n));
+    if (lineMode_) {
+      if (onEcho_) onEcho_(bytes);
+      for (char& c : chunk) {
+        if (c == '\n') c = '\r';
+      }
+    }
+    decoder_.feed(bytes);
     pendingSinceMs_ = nowMs();
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
     ended_ = true;  // the terminal has gone

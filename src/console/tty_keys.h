@@ -21,6 +21,12 @@ class TtyKeys : public KeySource {
   // Called when a signal has been recorded, before a wait or during one; it may throw
   // (EndingSignal), otherwise the wait goes on.
   void setOnSignal(std::function<void()> onSignal) { onSignal_ = std::move(onSignal); }
+  // The terminal is left in its own line mode (echo and erase are its own): a line end is
+  // Enter, and onEcho (when set) hears what was read, which the terminal has echoed.
+  void setLineMode(std::function<void(std::string_view)> onEcho) {
+    lineMode_ = true;
+    onEcho_ = std::move(onEcho);
+  }
 
   static constexpr int kLoneEscMs = 30;
 
@@ -34,6 +40,8 @@ class TtyKeys : public KeySource {
   int64_t pendingSinceMs_ = 0;
   bool ended_ = false;
   std::function<void()> onSignal_;
+  bool lineMode_ = false;
+  std::function<void(std::string_view)> onEcho_;
 };
 
 }  // namespace tavrin

@@ -67,7 +67,11 @@ std::size_t formatRestoreSequence(char* out, int rowBelowDrawing, int rows) {
 }
 
 VtSink::VtSink(int fd, int rows, bool utf8)
-    : out_(fd), rows_(rows), utf8_(utf8), shown_(static_cast<std::size_t>(rows) * kScreenColumns) {
+    : out_(fd),
+      rows_(rows),
+      modelRows_(rows),
+      utf8_(utf8),
+      shown_(static_cast<std::size_t>(rows) * kScreenColumns) {
   forgetTerminal();
 }
 
@@ -83,7 +87,7 @@ void VtSink::moveTo(int row, int column) {
   if (row == termRow_ && column == termColumn_) return;
   char buffer[16];
   char* p = putText(buffer, "\x1b[");
-  p = putNumber(p, row);
+  p = putNumber(p, row + offset_);
   *p++ = ';';
   p = putNumber(p, column);
   *p++ = 'H';
@@ -175,22 +179,28 @@ void VtSink::draw(const ScreenModel& model) {
     repaintRequested_ = false;
     forgetTerminal();
   }
+  if (clearPending_) {
+    // Resized: what the terminal made of the old screen is wiped before the repaint.
+    clearPending_ = false;
+    out_.pending() += "\x1b[0m\x1b[H\x1b[2J";
+  }
   if (firstDraw_) {
     // Whatever the terminal showed goes into its scroll-back; the model starts on a clean screen.
     firstDraw_ = false;
     out_.pending() += "\x1b[0m";
-    moveTo(rows_, 1);
+    moveTo(rows_ - offset_, 1);
     out_.pending().append(static_cast<std::size_t>(rows_), '\n');
   }
-  const int rows = std::min(rows_, model.rows);
-  for (int row = 1; row <= rows; ++row) drawRow(model, row);
-  if (model.cursorVisible) {
+  for (int row = 1; row <= model.rows; ++row) {
+    if (onTerminal(row)) drawRow(model, row);
+  }
+  if (model.cursorVisible && onTerminal(model.cursorRow)) {
     moveTo(model.cursorRow, model.cursorColumn);
     setCursorShown(true);
   } else {
     setCursorShown(false);
   }
-  rowBelow_ = rowBelow(model);
+  rowBelow_ = rowBelow(model) + offset_;
   dirty_ = false;
 }
 
@@ -219,10 +229,10 @@ void VtSink::beforeScroll(const ScreenModel& model) {
   // with the next drawing.
   if (firstDraw_ || repaintRequested_) {
     draw(model);
-  } else {
+  } else if (onTerminal(1)) {
     drawRow(model, 1);
   }
-  moveTo(rows_, 1);
+  moveTo(modelRows_, 1);  // the terminal's bottom row
   out_.pending() += '\n';
   std::copy(shown_.begin() + kScreenColumns, shown_.end(), shown_.begin());
   std::fill(shown_.end() - kScreenColumns, shown_.end(), kUnknownCell);
@@ -242,6 +252,14 @@ void VtSink::finish(const ScreenModel& model) {
   char restore[kRestoreSequenceMax];
   out_.pending().append(restore, formatRestoreSequence(restore, rowBelow_, rows_));
   out_.send();
+}
+
+void VtSink::resize(int rows) {
+  if (rows < 1) return;
+  rows_ = rows;
+  offset_ = rows_ - modelRows_;
+  clearPending_ = true;
+  repaint();
 }
 
 void VtSink::suspend(const ScreenModel& model) {

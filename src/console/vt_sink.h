@@ -34,6 +34,9 @@ class VtSink : public ScreenSink {
   // The terminal no longer shows the model (continued after a stop, resized): the next
   // drawing repaints all of it.
   void repaint() { repaintRequested_ = true; }
+  // The terminal has rows rows now: the model is repainted with its bottom row on the
+  // terminal's bottom row (its top rows left out on a shorter terminal).
+  void resize(int rows);
   // The program stops for a while: the model is drawn and the terminal left tidy below it,
   // as at the end; the next drawing repaints all of it.
   void suspend(const ScreenModel& model);
@@ -50,9 +53,13 @@ class VtSink : public ScreenSink {
   void putGlyphs(const Cell* cells, int count);
   bool showsInPen(const Cell& cell) const;
   void setCursorShown(bool on);
+  bool onTerminal(int row) const { return row + offset_ >= 1 && row + offset_ <= rows_; }
 
   OutputChannel out_;
-  int rows_;
+  int rows_;        // the terminal's rows
+  int modelRows_;   // the model's rows, from the terminal's bottom row up
+  int offset_ = 0;  // terminal row minus model row
+  bool clearPending_ = false;
   bool utf8_;
   std::vector<Cell> shown_;  // what the terminal shows; unknown cells never equal a model cell
   bool firstDraw_ = true;

@@ -155,6 +155,37 @@ TEST(VtSink, RepaintsTheWholeScreenWhenTheTerminalLostIt) {
   EXPECT_EQ(d.terminal.rowText(3), "    kept");
 }
 
+// After a resize the model is repainted with its bottom row on the terminal's bottom row:
+// a shorter terminal shows the rows nearest the cursor, a taller one has blank rows above.
+TEST(VtSink, AResizeRepaintsAtTheNewSize) {
+  for (int rows : {6, 14}) {
+    SCOPED_TRACE(rows);
+    Drawn d(10);
+    for (int row = 1; row <= 10; ++row) {
+      d.console.locate(row, 1);
+      d.console.write("row " + std::to_string(row));
+    }
+    d.console.locate(10, 7);
+    d.show();
+    d.sink.resize(rows);
+    d.console.flush();
+    Terminal resized(rows);
+    resized.feed(std::string(rows, '\n') + "old text");  // what the terminal made of the old screen
+    resized.feed(d.capture.takeNew());
+    const int top = rows - 10 + 1;  // the terminal row of model row 1
+    for (int row = 1; row <= rows; ++row) {
+      const int modelRow = row - top + 1;
+      EXPECT_EQ(resized.rowText(row), modelRow >= 1 ? "row " + std::to_string(modelRow) : "")
+          << row;
+    }
+    EXPECT_EQ(resized.cursorRow(), rows);
+    EXPECT_EQ(resized.cursorColumn(), 7);
+    d.console.finish();
+    resized.feed(d.capture.takeNew());
+    EXPECT_EQ(resized.rowText(rows - 1), "row 10") << "the shell's line below the drawing";
+  }
+}
+
 TEST(VtSink, FinishLeavesTheTerminalTidyBelowTheDrawing) {
   {
     Drawn d(10);

@@ -148,6 +148,16 @@ PtySession::~PtySession() {
   if (slave_ >= 0) close(slave_);
 }
 
+void PtySession::resize(int rows, int columns) {
+  term_->rows = rows;
+  term_->columns = columns;
+  vterm_set_size(term_->vt, rows, columns);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &size);
+}
+
 void PtySession::type(std::string_view keys) {
   while (!keys.empty()) {
     ssize_t put = write(master_, keys.data(), keys.size());

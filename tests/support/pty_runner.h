@@ -56,6 +56,8 @@ class PtySession {
 
   // Sends bytes as typed keys ("\r" is Enter, "\x1b[A" cursor up).
   void type(std::string_view keys);
+  // Resizes the terminal, as a user dragging its window does (the program gets SIGWINCH).
+  void resize(int rows, int columns);
 
   // Reads the program's output until pred holds or the timeout passes; true when it held.
   bool waitFor(const std::function<bool()>& pred,

@@ -1,0 +1,163 @@
+// Terminals that cannot show the 80-column screen, in a pseudo-terminal: TERM=dumb, fewer
+// than 80 columns, and a resize to fewer while the run goes on. The dialogue goes out as
+// lines without an escape sequence, the answers are read in the terminal's own line mode,
+// and the files are those of an ordinary run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/process_runner.h"
+#include "support/pty_runner.h"
+#include "support/temp_dir.h"
+
+namespace tavrin::testing {
+namespace {
+
+const std::string kNotes =
+    "Notes from the meeting\r\n\r\nThe meeting started at ten in room four, and everyone "
+    "brought the reports along with them.\r\nWe agreed on the figures.\r\n";
+
+// The lines the terminal was sent (its own echo included), CRs and trailing blanks removed.
+std::vector<std::string> linesOf(const std::string& raw) {
+  std::vector<std::string> lines;
+  for (std::string line : transcriptLines(raw)) {
+    line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+    line.erase(line.find_last_not_of(' ') + 1);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Each of wanted stands in lines, in this order.
+::testing::AssertionResult inOrder(const std::vector<std::string>& lines,
+                                   const std::vector<std::string>& wanted) {
+  auto at = lines.begin();
+  for (const std::string& w : wanted) {
+    at = std::find(at, lines.end(), w);
+    if (at == lines.end()) {
+      std::string all;
+      for (const auto& l : lines) all += l + "\n";
+      return ::testing::AssertionFailure() << "no line \"" << w << "\" in order in:\n" << all;
+    }
+    ++at;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Waits until a line has come after byte from of the raw output and the output ends in
+// text: the next prompt, which the program shows before it waits.
+bool waitForPrompt(PtySession& s, std::size_t from, const std::string& text = "]? ") {
+  return s.waitFor([&] {
+    const std::string& raw = s.rawOutput();
+    return raw.size() >= from + text.size() && raw.find('\n', from) != std::string::npos &&
+           raw.compare(raw.size() - text.size(), text.size(), text) == 0;
+  });
+}
+
+// The page files of an ordinary run with the same answers, piped.
+std::vector<std::pair<std::string, std::string>> ordinaryPages() {
+  TempDir dir;
+  writeFile("notes.txt", kNotes);
+  RunOptions piped;
+  piped.args = {"notes.txt"};
+  piped.dir = dir.path();
+  piped.input = "n\n\n8\n14\n\n";
+  EXPECT_EQ(runTavrin(piped).exitStatus, 0);
+  std::vector<std::pair<std::string, std::string>> pages;
+  for (const std::string& name : filesIn(dir.path())) pages.emplace_back(name, readFile(name));
+  return pages;
+}
+
+const std::vector<std::string> kDialogue = {
+    "I recommend using the message wrapper (N) on this file.",
+    "Which format [N]? n",  // as typed and echoed,
+    "Which format [N]? N",  // then as taken
+    "What is the destination prefix (max. 6 chars.) [NOTES]?",
+    "What is the destination prefix (max. 6 chars.) [NOTES]? NOTES",
+    "Expand tabs to how many spaces [4]? 8",
+    "Page length [85]? 14",
+    "Lines to reserve on first message [5]?",
+    "Lines to reserve on first message [5]? 5",
+    "Now writing: NOTES1.TV",
+    "Complete!",
+};
+
+TEST(LineMode, DumbAndNarrowTerminalsGetTheDialogueAsLines) {
+  const auto pages = ordinaryPages();
+  struct Case {
+    const char* what;
+    std::string term;
+    int columns;
+  };
+  for (const Case& c : {Case{"TERM=dumb", "dumb", 80}, Case{"TERM unset", "", 80},
+                        Case{"60 columns", "xterm", 60}}) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeFile("notes.txt", kNotes);
+    PtyOptions options;
+    options.args = {"notes.txt"};
+    options.dir = dir.path();
+    options.columns = c.columns;
+    options.env = {"TERM=" + c.term};
+    PtySession s(tavrinBinary(), options);
+    std::size_t typedAt = 0;
+    for (const char* answer : {"n\r", "\r", "8\r", "14\r", "\r"}) {
+      ASSERT_TRUE(waitForPrompt(s, typedAt)) << answer << "\n" << s.rawOutput();
+      typedAt = s.rawOutput().size();
+      s.type(answer);
+    }
+    EXPECT_EQ(s.waitExit(), 0) << s.rawOutput();
+    EXPECT_EQ(s.rawOutput().find('\x1b'), std::string::npos) << s.rawOutput();
+    EXPECT_TRUE(inOrder(linesOf(s.rawOutput()), kDialogue));
+    std::vector<std::pair<std::string, std::string>> written;
+    for (const std::string& name : filesIn(dir.path())) written.emplace_back(name, readFile(name));
+    EXPECT_EQ(written, pages);
+    EXPECT_TRUE(sameTerminalMode(s.initialMode(), s.currentMode()));
+  }
+}
+
+// Narrower than 80 columns during the run: lines from the next row on, and no way back to
+// the drawn screen when the terminal is widened again.
+TEST(LineMode, AResizeBelow80ColumnsSwitchesToLinesForTheRestOfTheRun) {
+  const auto pages = ordinaryPages();
+  TempDir dir;
+  writeFile("notes.txt", kNotes);
+  PtyOptions options;
+  options.args = {"notes.txt"};
+  options.dir = dir.path();
+  PtySession s(tavrinBinary(), options);
+  for (const auto& [prompt, answer] : std::vector<std::pair<std::string, std::string>>{
+           {"Which format [N]?", "n\r"}, {"destination prefix", "\r"}, {"Expand tabs", "8\r"}}) {
+    ASSERT_TRUE(s.waitFor([&, prompt = prompt] {
+      return s.screenText().find(prompt) != std::string::npos && s.cursorVisible();
+    })) << s.screenText();
+    s.type(answer);
+  }
+  ASSERT_TRUE(s.waitFor([&] {
+    return s.screenText().find("Page length [85]?") != std::string::npos && s.cursorVisible();
+  })) << s.screenText();
+  EXPECT_FALSE(sameTerminalMode(s.initialMode(), s.currentMode())) << "keyboard not raw";
+  s.resize(25, 60);
+  // Back in the terminal's own mode: the keyboard is no longer raw.
+  ASSERT_TRUE(s.waitFor([&] { return sameTerminalMode(s.initialMode(), s.currentMode()); }));
+  const std::size_t switched = s.rawOutput().size();
+  s.type("14\r");
+  ASSERT_TRUE(waitForPrompt(s, switched)) << s.rawOutput();
+  s.resize(25, 100);
+  s.type("\r");
+  EXPECT_EQ(s.waitExit(), 0) << s.rawOutput();
+  const std::string after = s.rawOutput().substr(switched);
+  EXPECT_EQ(after.find('\x1b'), std::string::npos) << after;
+  EXPECT_TRUE(
+      inOrder(linesOf(after),
+              {"14", "Page length [85]? 14", "Lines to reserve on first message [5]?",
+               "Lines to reserve on first message [5]? 5", "Now writing: NOTES1.TV", "Complete!"}));
+  std::vector<std::pair<std::string, std::string>> written;
+  for (const std::string& name : filesIn(dir.path())) written.emplace_back(name, readFile(name));
+  EXPECT_EQ(written, pages);
+}
+
+}  // namespace
+}  // namespace tavrin::testing
