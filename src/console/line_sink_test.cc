@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/vterm_test_screen.h"
+#include "support/vterm_test_screen.h"
 
 namespace tavrin {
 namespace {
