@@ -56,64 +56,77 @@ bool waitForPrompt(PtySession& s, std::size_t from, const std::string& text = "]
   });
 }
 
-// The page files of an ordinary run with the same answers, piped.
-std::vector<std::pair<std::string, std::string>> ordinaryPages() {
-  TempDir dir;
-  writeFile("notes.txt", kNotes);
-  RunOptions piped;
-  piped.args = {"notes.txt"};
-  piped.dir = dir.path();
-  piped.input = "n\n\n8\n14\n\n";
-  EXPECT_EQ(runTavrin(piped).exitStatus, 0);
-  std::vector<std::pair<std::string, std::string>> pages;
-  for (const std::string& name : filesIn(dir.path())) pages.emplace_back(name, readFile(name));
-  return pages;
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+Files filesHere(const TempDir& dir) {
+  Files files;
+  for (const std::string& name : filesIn(dir.path())) files.emplace_back(name, readFile(name));
+  return files;
 }
 
-const std::vector<std::string> kDialogue = {
-    "I recommend using the message wrapper (N) on this file.",
-    "Which format [N]? n",  // as typed and echoed,
-    "Which format [N]? N",  // then as taken
-    "What is the destination prefix (max. 6 chars.) [NOTES]?",
-    "What is the destination prefix (max. 6 chars.) [NOTES]? NOTES",
-    "Expand tabs to how many spaces [4]? 8",
-    "Page length [85]? 14",
-    "Lines to reserve on first message [5]?",
-    "Lines to reserve on first message [5]? 5",
-    "Now writing: NOTES1.TV",
-    "Complete!",
-};
+// The files of an ordinary run on input with the same answers, piped.
+Files ordinaryRun(const std::string& name, const std::string& input, const std::string& answers) {
+  TempDir dir;
+  writeFile(name, input);
+  RunOptions piped;
+  piped.args = {name};
+  piped.dir = dir.path();
+  piped.input = answers;
+  EXPECT_EQ(runTavrin(piped).exitStatus, 0);
+  return filesHere(dir);
+}
 
-TEST(LineMode, DumbAndNarrowTerminalsGetTheDialogueAsLines) {
-  const auto pages = ordinaryPages();
+std::string binaryInput() {
+  std::string bytes;
+  for (int i = 0; i < 1500; ++i) bytes += static_cast<char>(i * 7 % 256);
+  return bytes;
+}
+
+TEST(LineMode, DumbAndNarrowTerminalsGetTheDialogueOfAnEncodingAsLines) {
+  const Files files = ordinaryRun("data.bin", binaryInput(), "y\n\n14\n\n");
+  ASSERT_GT(files.size(), 3u);  // several pages
+  const std::vector<std::string> dialogue = {
+      "I recommend using the binary script (Y) on this file.",
+      "Which format [Y]? y",  // as typed and echoed,
+      "Which format [Y]? Y",  // then as taken
+      "What is the destination prefix (max. 6 chars.) [DATA]?",
+      "What is the destination prefix (max. 6 chars.) [DATA]? DATA",
+      "Page length [85]? 14",
+      "Lines to reserve on first message [5]?",
+      "Lines to reserve on first message [5]? 5",
+      "Now writing: DATA1.BAS",
+      "Now writing: DATA2.BAS",
+      "Now writing: DATA3.BAS",
+  };
   struct Case {
     const char* what;
     std::string term;
     int columns;
   };
-  for (const Case& c : {Case{"TERM=dumb", "dumb", 80}, Case{"TERM unset", "", 80},
+  for (const Case& c : {Case{"TERM=dumb", "dumb", 80}, Case{"TERM empty", "", 80},
                         Case{"60 columns", "xterm", 60}}) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    writeFile("notes.txt", kNotes);
+    writeFile("data.bin", binaryInput());
     PtyOptions options;
-    options.args = {"notes.txt"};
+    options.args = {"data.bin"};
     options.dir = dir.path();
     options.columns = c.columns;
     options.env = {"TERM=" + c.term};
     PtySession s(tavrinBinary(), options);
     std::size_t typedAt = 0;
-    for (const char* answer : {"n\r", "\r", "8\r", "14\r", "\r"}) {
+    for (const char* answer : {"y\r", "\r", "14\r", "\r"}) {
       ASSERT_TRUE(waitForPrompt(s, typedAt)) << answer << "\n" << s.rawOutput();
       typedAt = s.rawOutput().size();
       s.type(answer);
     }
     EXPECT_EQ(s.waitExit(), 0) << s.rawOutput();
     EXPECT_EQ(s.rawOutput().find('\x1b'), std::string::npos) << s.rawOutput();
-    EXPECT_TRUE(inOrder(linesOf(s.rawOutput()), kDialogue));
-    std::vector<std::pair<std::string, std::string>> written;
-    for (const std::string& name : filesIn(dir.path())) written.emplace_back(name, readFile(name));
-    EXPECT_EQ(written, pages);
+    const std::vector<std::string> lines = linesOf(s.rawOutput());
+    EXPECT_TRUE(inOrder(lines, dialogue));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("file(s) written."), std::string::npos) << lines.back();
+    EXPECT_EQ(filesHere(dir), files);
     EXPECT_TRUE(sameTerminalMode(s.initialMode(), s.currentMode()));
   }
 }
@@ -121,7 +134,7 @@ TEST(LineMode, DumbAndNarrowTerminalsGetTheDialogueAsLines) {
 // Narrower than 80 columns during the run: lines from the next row on, and no way back to
 // the drawn screen when the terminal is widened again.
 TEST(LineMode, AResizeBelow80ColumnsSwitchesToLinesForTheRestOfTheRun) {
-  const auto pages = ordinaryPages();
+  const Files files = ordinaryRun("notes.txt", kNotes, "n\n\n8\n14\n\n");
   TempDir dir;
   writeFile("notes.txt", kNotes);
   PtyOptions options;
@@ -154,9 +167,7 @@ TEST(LineMode, AResizeBelow80ColumnsSwitchesToLinesForTheRestOfTheRun) {
       inOrder(linesOf(after),
               {"14", "Page length [85]? 14", "Lines to reserve on first message [5]?",
                "Lines to reserve on first message [5]? 5", "Now writing: NOTES1.TV", "Complete!"}));
-  std::vector<std::pair<std::string, std::string>> written;
-  for (const std::string& name : filesIn(dir.path())) written.emplace_back(name, readFile(name));
-  EXPECT_EQ(written, pages);
+  EXPECT_EQ(filesHere(dir), files);
 }
 
 }  // namespace
