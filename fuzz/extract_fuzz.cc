@@ -1,13 +1,19 @@
 // Script extraction on arbitrary captures, and on captures that the program's own
-// encoder made from the fuzz bytes. Whatever a capture holds, the run ends with one of
-// its three closing lines, creates at most one file, and creates it in the working
-// directory under a name without a directory part; the capture itself is never changed.
-// A script the encoder wrote, its pages joined with mail between them, extracts to
-// exactly the bytes it was made from, with nothing said after the success line; whole
-// pages in order are not cut at all; and the pages shuffled extract to the same bytes.
+// encoder made from the fuzz bytes, all on an in-memory file system. Every run starts in a
+// directory that already holds a file and links named like common outputs (one of them
+// pointing at a file elsewhere, one dangling). Whatever a capture holds, the run ends with
+// one of its closing lines, followed by what the page numbers told; a file or link that was
+// there changes only when the extraction succeeds (the answer to the replace question is Y
+// for inputs of odd length), and then only the one it names, which becomes a plain file;
+// nothing elsewhere changes, at most one entry is added, no file is left open and the
+// capture itself is never changed. A script the encoder wrote, its pages joined with mail
+// between them, extracts to exactly the bytes it was made from (in the place of a link of
+// that name), with nothing said after the success line; whole pages in order are not cut
+// at all; and the pages shuffled extract to the same bytes.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,14 +26,19 @@
 #include "encode/script_writer.h"
 #include "extract/script_extractor.h"
 #include "fuzz_support.h"
+#include "support/memory_file_system.h"
 #include "textio/text_files.h"
 #include "whole_pages.h"
 
 namespace {
 
 using tavrin::fuzz::check;
+using tavrin::testing::MemoryFileSystem;
+using Entries = std::map<std::string, std::string>;
 
 constexpr const char* kCapture = "CAPTURE.TXT";
+constexpr const char* kVictim = "elsewhere/victim";
+constexpr const char* kTheirWork = "their own work\r\n";
 
 // The whole screen as one text, rows of 80 cells one after the other, trailing blanks
 // removed: the closing line ends it even when a long name wrapped it over two rows.
@@ -43,26 +54,77 @@ int64_t markerOf(const std::string& capture) {
   return marker == std::string::npos ? 1 : static_cast<int64_t>(marker) + 1;
 }
 
-int extract(const std::string& capture, tavrin::Console& console) {
+// What lies in the file system before a run: the capture, a file and links named like the
+// outputs of common scripts, and a file elsewhere that two links point at.
+void prepare(MemoryFileSystem& disk, const std::string& capture) {
+  disk.writeFile(kCapture, capture);
+  disk.writeFile(kVictim, kTheirWork);
+  disk.writeFile("DATA.BIN", kTheirWork);
+  disk.writeFile("hello.bin", kTheirWork);
+  disk.makeLink("X.BIN", std::string("../") + kVictim);
+  disk.makeLink("ORIG.BIN", kVictim);
+  disk.makeLink("A.BIN", "elsewhere/nothing");
+}
+
+struct Outcome {
+  int status = -1;
+  std::string screen;
+};
+
+Outcome extract(MemoryFileSystem& disk, const std::string& capture, tavrin::Console& console) {
   tavrin::RunSettings settings;
   settings.inputName = kCapture;
   settings.markerPosition = markerOf(capture);
-  tavrin::TextFiles files;
-  return tavrin::extractScript(console, files, settings);
+  Outcome out;
+  {
+    tavrin::TextFiles files(disk);
+    out.status = tavrin::extractScript(console, files, settings);
+  }
+  out.screen = screenText(console);
+  return out;
+}
+
+// Checks what a run left against what was there before it.
+void checkLeft(MemoryFileSystem& disk, const Entries& before, const Outcome& run) {
+  check(disk.openFiles() == 0, "a file was left open");
+  const Entries after = disk.contents();
+  std::vector<std::string> changed, added;
+  for (const auto& [name, value] : after) {
+    auto was = before.find(name);
+    if (was == before.end()) {
+      added.push_back(name);
+    } else if (was->second != value) {
+      changed.push_back(name);
+    }
+  }
+  for (const auto& [name, value] : before) {
+    check(after.count(name) == 1, "an entry went away: " + name);
+  }
+  check(added.size() + changed.size() <= 1, "more than one entry was made or changed");
+  for (const auto& name : added) {
+    check(name.find('/') == std::string::npos, "an entry made elsewhere: " + name);
+    check(name.front() != '.', "a hidden file was made: " + name);
+    check(after.at(name) != "/", "a directory was made: " + name);
+  }
+  for (const auto& name : changed) {
+    check(run.status == 0, "a failed run changed " + name);
+    check(name.find('/') == std::string::npos, "a file elsewhere was changed: " + name);
+    check(!after.at(name).starts_with("->"), "a replaced link is still a link: " + name);
+  }
 }
 
 void arbitraryCapture(const std::string& capture) {
-  auto& dir = tavrin::fuzz::ScratchDir::get();
-  tavrin::fuzz::writeFile(kCapture, capture);
-  tavrin::ScriptedKeys keys;
+  MemoryFileSystem disk;
+  prepare(disk, capture);
+  const Entries before = disk.contents();
+  tavrin::ScriptedKeys keys(capture.size() % 2 == 1 ? "y\r" : "");
   tavrin::Console console(25, nullptr, &keys);
-  int status = extract(capture, console);
-  const std::string screen = screenText(console);
-  check(status == 0 || status == 1, "unexpected exit status");
+  const Outcome run = extract(disk, capture, console);
+  check(run.status == 0 || run.status == 1, "unexpected exit status");
   // After the result line, one row or more for each line of what the page numbers told.
   std::vector<std::string> said;
   {
-    tavrin::TextFiles files;
+    tavrin::TextFiles files(disk);
     files.openFile(kCapture, tavrin::OpenMode::Input, 1);
     said = tavrin::reportLines(
         tavrin::cutCapture(console, files, 1, markerOf(capture), tavrin::CaptureFormat::Script)
@@ -73,28 +135,22 @@ void arbitraryCapture(const std::string& capture) {
     rows += said[i];
     if (i + 1 < said.size()) rows.resize((rows.size() + 79) / 80 * 80, ' ');
   }
-  check(screen.ends_with(rows), "the lines after the result line differ: " + screen);
+  check(run.screen.ends_with(rows), "the lines after the result line differ: " + run.screen);
   const std::string verdict(
-      tavrin::rightTrim(std::string_view(screen).substr(0, screen.size() - rows.size())));
+      tavrin::rightTrim(std::string_view(run.screen).substr(0, run.screen.size() - rows.size())));
   // A failure while decoding is reported at the cursor, behind the progress bar.
-  check(status == 0 ? verdict.ends_with(tavrin::kExtractedSuffix)
-                    : verdict.ends_with(tavrin::kBadChecksum) ||
-                          verdict.ends_with(tavrin::kErrorReadingScript),
+  check(run.status == 0 ? verdict.ends_with(tavrin::kExtractedSuffix)
+                        : verdict.ends_with(tavrin::kBadChecksum) ||
+                              verdict.ends_with(tavrin::kErrorReadingScript) ||
+                              verdict.ends_with(tavrin::kNotReplacedSuffix),
         "unexpected closing line: " + verdict);
-  check(!dir.outerTouched(), "a file was created outside the working directory");
-  std::vector<std::string> entries = dir.entries();
-  check(entries.size() <= 2, "more than one file was created");
-  for (const auto& name : entries) {
-    check(name.find_first_of("/\\:") == std::string::npos, "a name with a directory part: " + name);
-    check(!std::filesystem::is_directory(name), "a directory was created: " + name);
-  }
-  check(tavrin::fuzz::readFile(kCapture) == capture, "the capture was changed");
-  dir.clean();
+  checkLeft(disk, before, run);
 }
 
 // The page files the encoder writes from bytes, read back in page order.
 std::vector<std::string> encodedPages(const std::string& bytes, int pageLength, int reservedLines) {
-  tavrin::fuzz::writeFile("ORIG.BIN", bytes);
+  MemoryFileSystem disk;
+  disk.writeFile("ORIG.BIN", bytes);
   tavrin::RunSettings settings;
   settings.inputName = settings.baseName = "ORIG.BIN";
   settings.prefix = "PG";
@@ -105,7 +161,7 @@ std::vector<std::string> encodedPages(const std::string& bytes, int pageLength, 
   tavrin::Console console(25, nullptr, &keys);
   int pages = 0;
   {
-    tavrin::TextFiles files;
+    tavrin::TextFiles files(disk);
     files.openFile("ORIG.BIN", tavrin::OpenMode::Binary, 1);
     tavrin::ScriptWriter writer(console, files, settings);
     tavrin::beginScript(writer);
@@ -115,11 +171,8 @@ std::vector<std::string> encodedPages(const std::string& bytes, int pageLength, 
   }
   std::vector<std::string> texts;
   for (int page = 1; page <= pages; ++page) {
-    const std::string name = "PG" + std::to_string(page) + ".BAS";
-    texts.push_back(tavrin::fuzz::readFile(name));
-    std::filesystem::remove(name);
+    texts.push_back(disk.readFile("PG" + std::to_string(page) + ".BAS"));
   }
-  std::filesystem::remove("ORIG.BIN");
   return texts;
 }
 
@@ -135,22 +188,24 @@ std::string asCapture(const std::vector<std::string>& pages,
   return capture;
 }
 
-// Extracts the capture and checks that it gives bytes back, with the success line alone at
-// the start of a row after an empty row, and after it the lines of said, one a row.
+// Extracts the capture, answering Y to replace the link ORIG.BIN, and checks that it gives
+// bytes back, with the success line alone at the start of a row after an empty row, and
+// after it the lines of said, one a row; the link's target is unchanged.
 void extractsTo(const std::string& capture, const std::string& bytes,
                 const std::vector<std::string>& said) {
-  auto& dir = tavrin::fuzz::ScratchDir::get();
-  tavrin::fuzz::writeFile(kCapture, capture);
-  tavrin::ScriptedKeys keys;
+  MemoryFileSystem disk;
+  prepare(disk, capture);
+  const Entries before = disk.contents();
+  tavrin::ScriptedKeys keys("y\r");
   tavrin::Console console(25, nullptr, &keys);
-  int status = extract(capture, console);
-  const std::string verdict = screenText(console);
-  check(status == 0, "the encoder's own script did not extract: " + verdict);
+  const Outcome run = extract(disk, capture, console);
+  check(run.status == 0, "the encoder's own script did not extract: " + run.screen);
   std::string rows = std::string(80, ' ') + "ORIG.BIN" + tavrin::kExtractedSuffix;
   for (const std::string& line : said) rows += std::string(80 - rows.size() % 80, ' ') + line;
-  check(verdict.ends_with(rows), "wrong closing lines: " + verdict);
-  check(tavrin::fuzz::readFile("ORIG.BIN") == bytes, "extracted bytes differ");
-  dir.clean();
+  check(run.screen.ends_with(rows), "wrong closing lines: " + run.screen);
+  checkLeft(disk, before, run);
+  check(disk.contents().at("ORIG.BIN") == bytes, "extracted bytes differ");
+  check(disk.readFile(kVictim) == kTheirWork, "the link was followed");
 }
 
 void roundTrip(const std::string& bytes, int pageLength, int reservedLines, uint32_t shuffle) {
@@ -159,7 +214,8 @@ void roundTrip(const std::string& bytes, int pageLength, int reservedLines, uint
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
 
   // Whole pages in order, joined without anything between them, are not cut at all.
-  tavrin::fuzz::checkWholePagesUncut(pages, kCapture, 1, tavrin::CaptureFormat::Script);
+  MemoryFileSystem scratch;
+  tavrin::fuzz::checkWholePagesUncut(pages, kCapture, 1, tavrin::CaptureFormat::Script, &scratch);
   // With mail between them they extract, and nothing follows the success line.
   extractsTo(asCapture(pages, order), bytes, {});
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,19 +12,29 @@
 #include "console/console.h"
 #include "console/key_source.h"
 #include "fuzz_support.h"
+#include "support/memory_file_system.h"
 #include "textio/text_files.h"
 
 namespace tavrin::fuzz {
 
-// Writes the pages joined as name, cuts them from markerPosition and checks the result.
+// Writes the pages joined as name (into disk when given, else the current directory),
+// cuts them from markerPosition and checks the result.
 inline void checkWholePagesUncut(const std::vector<std::string>& pages, const char* name,
-                                 int64_t markerPosition, CaptureFormat format) {
+                                 int64_t markerPosition, CaptureFormat format,
+                                 testing::MemoryFileSystem* disk = nullptr) {
   std::string joined;
   for (const std::string& page : pages) joined += page;
-  writeFile(name, joined);
+  std::optional<TextFiles> opened;
+  if (disk != nullptr) {
+    disk->writeFile(name, joined);
+    opened.emplace(*disk);
+  } else {
+    writeFile(name, joined);
+    opened.emplace();
+  }
+  TextFiles& files = *opened;
   ScriptedKeys keys;
   Console console(25, nullptr, &keys);
-  TextFiles files;
   files.openFile(name, OpenMode::Input, 1);
   const CutCapture cut = cutCapture(console, files, 1, markerPosition, format);
   check(cut.ranges.size() == 1 && cut.ranges[0].begin == markerPosition &&
