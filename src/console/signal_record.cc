@@ -70,15 +70,11 @@ void installSignalHandlers(bool jobControl) {
 }
 
 void restoreDefaultSignalHandlers() {
-  for (int s : kJobSignals) {
+  sigset_t watched = watchedSignals();
+  for (int s = 1; s < NSIG; ++s) {
     struct sigaction previous {};
-    if (::sigaction(s, nullptr, &previous) == 0 && previous.sa_handler == onSignal) {
-      std::signal(s, SIG_DFL);
-    }
-  }
-  for (int s : kEndingSignals) {
-    struct sigaction previous {};
-    if (::sigaction(s, nullptr, &previous) == 0 && previous.sa_handler == onSignal) {
+    if (sigismember(&watched, s) == 1 && ::sigaction(s, nullptr, &previous) == 0 &&
+        previous.sa_handler == onSignal) {
       std::signal(s, SIG_DFL);
     }
   }
@@ -121,13 +117,27 @@ BlockedSignals::BlockedSignals() {
 
 BlockedSignals::~BlockedSignals() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
-void raiseAgain(int signal) {
+namespace {
+
+// The signal's default action, unblocked, and the signal raised.
+void raiseWithDefaultAction(int signal) {
   std::signal(signal, SIG_DFL);
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, signal);
   ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
   ::raise(signal);
+}
+
+}  // namespace
+
+void stopAsAsked() {
+  raiseWithDefaultAction(SIGTSTP);  // stops here until SIGCONT
+  setAction(SIGTSTP, onSignal);
+}
+
+void raiseAgain(int signal) {
+  raiseWithDefaultAction(signal);
   ::_exit(128 + signal);
 }
 

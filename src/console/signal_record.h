@@ -54,6 +54,10 @@ class BlockedSignals {
   sigset_t previous_;
 };
 
+// Stops the process as SIGTSTP with its default action would (the recording handler is
+// back once it is continued).
+void stopAsAsked();
+
 // Puts back the default action of signal and raises it, so that the parent sees how the
 // program ended; exits with 128 + signal if the signal does not end it.
 [[noreturn]] void raiseAgain(int signal);

@@ -108,13 +108,7 @@ termios rawModeOf(const termios& saved) {
 void suspend(PlatformConsole& platform) {
   if (platform.vt) platform.vt->suspend(platform.console->screen());
   platform.terminal.leaveRaw();
-  std::signal(SIGTSTP, SIG_DFL);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, SIGTSTP);
-  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  ::raise(SIGTSTP);  // stops here until SIGCONT
-  installSignalHandlers(true);
+  stopAsAsked();
 }
 
 void closeAtExit() {

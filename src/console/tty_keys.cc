@@ -37,8 +37,8 @@ bool TtyKeys::readInput(int timeoutMs) {
     const std::string_view bytes(chunk, static_cast<std::size_t>(n));
     if (lineMode_) {
       if (onEcho_) onEcho_(bytes);
-      for (char& c : chunk) {
-        if (c == '\n') c = '\r';
+      for (ssize_t i = 0; i < n; ++i) {
+        if (chunk[i] == '\n') chunk[i] = '\r';
       }
     }
     decoder_.feed(bytes);
