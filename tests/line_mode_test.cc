@@ -152,10 +152,17 @@ TEST(LineMode, AResizeBelow80ColumnsSwitchesToLinesForTheRestOfTheRun) {
     return s.screenText().find("Page length [85]?") != std::string::npos && s.cursorVisible();
   })) << s.screenText();
   EXPECT_FALSE(sameTerminalMode(s.initialMode(), s.currentMode())) << "keyboard not raw";
+  const std::size_t beforeResize = s.rawOutput().size();
   s.resize(25, 60);
-  // Back in the terminal's own mode: the keyboard is no longer raw.
-  ASSERT_TRUE(s.waitFor([&] { return sameTerminalMode(s.initialMode(), s.currentMode()); }));
-  const std::size_t switched = s.rawOutput().size();
+  // The screen drawn so far is left tidy (its last sequence puts the cursor at column 1 of
+  // the row below), then the keyboard is back in the terminal's own mode.
+  std::size_t switched = std::string::npos;
+  ASSERT_TRUE(s.waitFor([&] {
+    const std::size_t shown = s.rawOutput().find("\x1b[0 q\x1b[", beforeResize);
+    if (shown != std::string::npos) switched = s.rawOutput().find(";1H", shown);
+    return switched != std::string::npos && sameTerminalMode(s.initialMode(), s.currentMode());
+  })) << s.rawOutput().substr(beforeResize);
+  switched += 3;
   s.type("14\r");
   ASSERT_TRUE(waitForPrompt(s, switched)) << s.rawOutput();
   s.resize(25, 100);
