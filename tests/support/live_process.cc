@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,7 +105,10 @@ bool LiveProcess::waitSleeping(std::chrono::milliseconds timeout) {
     drain(10);
     const char state = processState(pid_);
     if (state == 'Z' || state == 0) return false;  // it has ended instead
-    seen = state == 'S' ? seen + 1 : 0;
+    // Asleep with everything sent taken: it waits for more.
+    int unread = 0;
+    if (in_ >= 0 && ioctl(in_, FIONREAD, &unread) != 0) unread = 0;
+    seen = state == 'S' && unread == 0 ? seen + 1 : 0;
     if (seen >= 2) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -29,8 +29,8 @@ class LiveProcess {
   void send(std::string_view bytes);
   void closeInput();
   void signal(int number);
-  // Reads output until the program sleeps (it waits for its input) or the timeout passes;
-  // true when it sleeps.
+  // Reads output until the program sleeps with all input sent so far taken (it waits for
+  // more) or the timeout passes; true when it does.
   bool waitSleeping(std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // Closes the input, reads the output to its end and returns the exit status (128 + n when
   // a signal ended it), or -1 when the program did not end in time (it is then killed).
