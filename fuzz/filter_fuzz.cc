@@ -1,7 +1,10 @@
 // Message filtering of arbitrary captures. Whatever a capture holds, the run either
-// completes or fails with one of the failures the data can cause (a continuation line
-// before two bytes were written, a joined line longer than a text), writes nothing but
-// its output file, and never changes the capture. The same bytes as a text, wrapped by
+// completes or fails with the one failure the data can cause (a line longer than a line
+// may be, read or joined), writes nothing but its output file, and never changes the
+// capture. The output ends its lines in LF alone or in CR LF throughout, and is (line
+// ends aside) the output for the capture's twin from its page marker on: the lines a
+// reference reader finds there (CR LF, CR, LF; NUL bytes dropped; Ctrl-Z only as the
+// closing end mark) written again with CR LF. The same bytes as a text, wrapped by
 // the program's own splitter, give pages that are not cut when whole and in order, and
 // that give the same text shuffled as in order.
 #include <algorithm>
@@ -29,6 +32,34 @@ namespace {
 using tavrin::fuzz::check;
 
 constexpr const char* kCapture = "CAPTURE.TXT";
+
+// The lines of bytes by the reading rules, stated on all of them at once, written again
+// with CR LF.
+std::string referenceTwin(std::string bytes) {
+  std::erase(bytes, '\0');
+  std::size_t end = bytes.size();
+  while (end > 0 && (bytes[end - 1] == '\r' || bytes[end - 1] == '\n' || bytes[end - 1] == 26)) {
+    --end;
+  }
+  const std::size_t mark = bytes.find('\x1A', end);
+  if (mark != std::string::npos) bytes.resize(mark);
+  std::string twin;
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char b = bytes[i];
+    if (b != '\r' && b != '\n') continue;
+    twin.append(bytes, lineStart, i - lineStart).append("\r\n");
+    if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    lineStart = i + 1;
+  }
+  if (lineStart < bytes.size()) twin.append(bytes, lineStart).append("\r\n");
+  return twin;
+}
+
+std::string lfOnly(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
 
 // The screen as one text, rows of 80 cells one after the other, trailing blanks removed.
 std::string screenText(const tavrin::Console& console) {
@@ -148,15 +179,29 @@ void wrappedPages(const std::string& text, int pageLength, int reservedLines, ui
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   auto& dir = tavrin::fuzz::ScratchDir::get();
   const std::string capture(reinterpret_cast<const char*>(data), size);
-  const std::string failure = filterOnce(capture).failure;
-  check(failure.empty() || failure == tavrin::kBadRecordNumber ||
-            failure == tavrin::kIllegalFunctionCall,
+  const Filtered run = filterOnce(capture);
+  const std::string& failure = run.failure;
+  check(failure.empty() || failure.starts_with(tavrin::kLineTooLong),
         "filtering failed with: " + failure);
   check(!dir.outerTouched(), "a file was created outside the working directory");
   check(dir.entries() == std::vector<std::string>{"CAPTUR.OUT", kCapture},
         "files other than the output were created");
   check(tavrin::fuzz::readFile(kCapture) == capture, "the capture was changed");
   dir.clean();
+
+  // Lines end alike throughout: no CR in an LF output, none without its LF in a CR LF one.
+  const std::string& out = run.text;
+  const bool crlfOutput = out.find('\r') != std::string::npos;
+  for (std::size_t i = 0; crlfOutput && i < out.size(); ++i) {
+    if (out[i] == '\n') check(i > 0 && out[i - 1] == '\r', "a LF alone in a CR LF output");
+    if (out[i] == '\r') check(i + 1 < out.size() && out[i + 1] == '\n', "a CR alone in the output");
+  }
+  const std::size_t marker = capture.find(tavrin::kPageMarker);
+  const Filtered twin =
+      filterOnce(referenceTwin(capture.substr(marker == std::string::npos ? 0 : marker)));
+  dir.clean();
+  check(twin.failure == failure, "the twin failed otherwise: " + twin.failure);
+  check(lfOnly(twin.text) == lfOnly(out), "the twin's output differs");
 
   if (size >= 2) {
     const int pageLength = 5 + data[0] % 40;

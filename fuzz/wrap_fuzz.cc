@@ -1,16 +1,26 @@
-// Tab expansion and line breaking of arbitrary lines. Expansion must agree with a plain
-// column-counting reference; every piece that breaking returns is at most 67 characters
-// (only a rest that begins with an apostrophe may be longer), each piece's mark matches
-// what the next line begins with, and the pieces without their marks give the line back.
+// Tab expansion and line breaking of arbitrary lines, and the message wrapper on
+// arbitrary texts. Expansion must agree with a plain column-counting reference; every
+// piece that breaking returns is at most 67 characters (only a rest that begins with an
+// apostrophe may be longer), each piece's mark matches what the next line begins with,
+// and the pieces without their marks give the line back. A text (first byte odd) is
+// wrapped as a file: its pages must equal those of its twin, the lines a reference reader
+// finds in it (CR LF, CR, LF; NUL bytes dropped; Ctrl-Z only as the closing end mark)
+// written again with CR LF, and must hold its last line; a line past 1 MiB, read or
+// expanded, must end the run with "Line too long (line 1)" and leave no page.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "common/run_settings.h"
 #include "common/tavrin_error.h"
 #include "common/text.h"
+#include "console/console.h"
+#include "console/key_source.h"
 #include "fuzz_support.h"
 #include "split/line_wrapper.h"
+#include "split/message_splitter.h"
+#include "textio/text_files.h"
 
 namespace {
 
@@ -29,24 +39,124 @@ std::string referenceExpand(const std::string& text, int width) {
   return out;
 }
 
+// The lines of a file by the reading rules, stated on the whole file at once: NUL bytes
+// taken out, the file cut at the first Ctrl-Z after which only Ctrl-Z, CR and LF remain,
+// then split at CR LF, CR and LF.
+std::vector<std::string> referenceLines(std::string bytes) {
+  std::erase(bytes, '\0');
+  std::size_t end = bytes.size();
+  while (end > 0 && (bytes[end - 1] == '\r' || bytes[end - 1] == '\n' || bytes[end - 1] == 26)) {
+    --end;
+  }
+  const std::size_t mark = bytes.find('\x1A', end);
+  if (mark != std::string::npos) bytes.resize(mark);
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char b = bytes[i];
+    if (b == '\r' || b == '\n') {
+      lines.push_back(line);
+      line.clear();
+      if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    } else {
+      line += b;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// Wraps TEXT.TXT into pages of prefix P; returns the failure's report line, "" for none.
+std::string wrapFile(int pageLength, int reservedLines, int tabWidth) {
+  tavrin::RunSettings settings;
+  settings.inputName = "TEXT.TXT";
+  settings.prefix = "P";
+  settings.tabWidth = tabWidth;
+  settings.pageLength = pageLength;
+  settings.reservedLines = reservedLines;
+  tavrin::ScriptedKeys keys;
+  tavrin::Console console(25, nullptr, &keys);
+  tavrin::TextFiles files;
+  try {
+    tavrin::splitMessage(console, files, settings);
+  } catch (const tavrin::TavrinError& e) {
+    return e.reportLine();
+  }
+  return "";
+}
+
+std::string pagesWritten() {
+  std::string all;
+  for (int page = 1;; ++page) {
+    const std::string bytes = tavrin::fuzz::readFile("P" + std::to_string(page) + ".TV");
+    if (bytes.empty()) return all;
+    all += "[page " + std::to_string(page) + "]" + bytes;
+  }
+}
+
+void checkText(const uint8_t* data, std::size_t size) {
+  auto& dir = tavrin::fuzz::ScratchDir::get();
+  if (size < 4) return;
+  const int pageLength = 5 + data[0] % 40;
+  const int reservedLines = data[1] % (pageLength + 2);
+  const int tabWidth = 1 + data[2] % 9;
+  std::string text(reinterpret_cast<const char*>(data + 4), size - 4);
+  // Shapes from 240 on make the first line a few bytes short of 1 MiB before the fuzz
+  // bytes go on with it.
+  if (data[3] >= 240) text = std::string(tavrin::kMaxLineLength - (data[3] - 240), 'L') + text;
+
+  const std::vector<std::string> lines = referenceLines(text);
+  bool tooLong = false;
+  for (const std::string& line : lines) {
+    tooLong = tooLong || line.size() > tavrin::kMaxLineLength ||
+              referenceExpand(line, tabWidth).size() > tavrin::kMaxLineLength;
+  }
+  tavrin::fuzz::writeFile("TEXT.TXT", text);
+  const std::string failure = wrapFile(pageLength, reservedLines, tabWidth);
+  if (tooLong) {
+    // Only the first line can be that long: the fuzz bytes alone are far shorter.
+    check(failure == "Line too long (line 1) while reading TEXT.TXT",
+          "a line past 1 MiB gave: " + failure);
+    check(dir.entries() == std::vector<std::string>{"TEXT.TXT"}, "pages were left");
+    dir.clean();
+    return;
+  }
+  check(failure.empty(), "wrapping failed: " + failure);
+  const std::string pages = pagesWritten();
+
+  // The last line that holds more than blanks is on a page: the first 39 characters of
+  // its expanded form, which a cut never parts.
+  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+    std::string expanded = referenceExpand(*line, tabWidth);
+    const std::string_view kept = tavrin::rightTrim(expanded);
+    if (kept.empty()) continue;
+    check(pages.find(kept.substr(0, std::min<std::size_t>(kept.size(), 39))) != std::string::npos,
+          "the text's last line is missing from the pages");
+    break;
+  }
+
+  std::string twin;
+  for (const std::string& line : lines) twin += line + "\r\n";
+  dir.clean();
+  tavrin::fuzz::writeFile("TEXT.TXT", twin);
+  check(wrapFile(pageLength, reservedLines, tabWidth).empty(), "wrapping the twin failed");
+  check(pagesWritten() == pages, "the pages differ from those of the CR LF twin");
+  dir.clean();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
+  if (data[0] & 1) {
+    checkText(data + 1, size - 1);
+    return 0;
+  }
   const int tabWidth = 1 + data[0] % 9;
   const std::string line(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  const std::string want = referenceExpand(line, tabWidth);
-  std::string expanded;
-  try {
-    expanded = tavrin::expandTabs(line, tabWidth);
-  } catch (const tavrin::TavrinError& e) {
-    check(e.message() == std::string(tavrin::kIllegalFunctionCall),
-          "expansion failed: " + e.message());
-    check(want.size() > tavrin::kMaxTextLength, "expansion refused a text that fits");
-    return 0;
-  }
-  check(expanded == want, "tab expansion differs");
+  const std::string expanded = tavrin::expandTabs(line, tabWidth);
+  check(expanded == referenceExpand(line, tabWidth), "tab expansion differs");
 
   const std::vector<tavrin::WrappedLine> pieces = tavrin::wrapLine(expanded);
   check(!pieces.empty(), "no lines returned");

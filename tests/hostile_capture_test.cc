@@ -77,8 +77,9 @@ TEST(HostileCapture, EachEndsAsItShouldAndLeavesOnlyWhatItShould) {
       // One byte further the marker lies past the first 4096 bytes, but it begins a line:
       // the search of the whole file proposes it, and the default answer reads it.
       {"page_marker_at_4080.txt", "Complete!", 0, {"CAPTUR.OUT"}, "The message\r\n\r\n"},
+      // Nothing was written before the continuation line, so nothing is taken back.
       {"continuation_first.txt",
-       "Bad record number while writing CAPTUR.OUT",
+       "The capture ends after page 1; page 2 and any after it are missing.",
        1,
        {"CAPTUR.OUT"},
        ""},

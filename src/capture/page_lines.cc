@@ -14,7 +14,9 @@ bool PageLines::atEnd() {
   for (;;) {
     if (inRange_) {
       const ByteRange& range = ranges_[next_ - 1];
-      if (files_.position(channel_) < range.end && !files_.atEnd(channel_)) return false;
+      // The end test first: it passes over NUL bytes, and the next line may then begin
+      // beyond the range.
+      if (!files_.atEnd(channel_) && files_.position(channel_) < range.end) return false;
       inRange_ = false;
     }
     if (next_ == ranges_.size()) return true;

@@ -20,6 +20,7 @@ constexpr std::size_t kFilterBufferSize = 64 * 1024;
 void putLine(MessageFilter& filter, TextFiles& files, std::string_view text) {
   files.write(kOutputChannel, text);
   files.write(kOutputChannel, filter.lineEnd);
+  filter.lastWrittenEmpty = text.empty();
 }
 
 // True when the line as read ends in "_" and exactly the whole-line mark after it.
@@ -100,12 +101,14 @@ void filterLines(MessageFilter& filter, Console& console, TextFiles& files, Page
       // Straight to the file: a carry stays held for the next non-empty line.
       if (!filter.skipping) putLine(filter, files, "");
     } else if (mayBeMarker && startsWith(line, kContinuationMarker)) {
-      // Take back the empty line written before the continuation line. Once skipping,
-      // nothing has been written since, so a further continuation line takes back nothing
-      // (moving again would eat the line end of a real line).
-      if (!filter.skipping) {
+      // Take back the empty line written before the continuation line, and only that:
+      // when the line written last is no empty line (a second continuation line, a page
+      // that lost its empty line on the way), taking back would join two lines of the
+      // text, or move before the start of the output.
+      if (!filter.skipping && filter.lastWrittenEmpty) {
         files.setPosition(kOutputChannel, files.position(kOutputChannel) -
                                               static_cast<int64_t>(filter.lineEnd.size()));
+        filter.lastWrittenEmpty = false;
       }
       filter.skipping = true;
     } else if (mayBeMarker && startsWith(line, kPageMarker)) {

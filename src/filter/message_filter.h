@@ -27,7 +27,8 @@ struct MessageFilter {
   std::string carry;       // first part of a broken line, waiting for the rest
   std::string carryMark;   // the piece mark taken off the carry ("_" or the 3-byte string mark)
   bool dropFirst = false;  // the next joined line loses its first character
-  bool afterPageMarker = false;  // the line just read was a page marker line
+  bool afterPageMarker = false;   // the line just read was a page marker line
+  bool lastWrittenEmpty = false;  // the line written last is an empty line
   int spinnerIndex = 0;
   std::string joined;  // scratch for carry + text, reused from line to line
   std::string raw;     // the line just read, reused from line to line

@@ -236,6 +236,13 @@ TEST(MessageFilterTest, CtrlZAndLongLinesBetweenPagesArePassedOver) {
                               std::string("\x1A\r\n\0\x1A", 5);
   EXPECT_EQ(filterCapture(capture).output, crlf(kTwoPagesOutput));
 
+  // NUL bytes are not there: a run of them where a page ends takes nothing from it.
+  const std::string nuls(5, '\0');
+  EXPECT_EQ(filterCapture(crlf(kTwoPages) + nuls + crlf(kMailBetween) + crlf(kPage2) + nuls +
+                          crlf({"-- ", "Alice"}))
+                .output,
+            crlf(kTwoPagesOutput));
+
   // Lines 1 to 3 are the mail head, 4 to 6 the page head, 7 the marker, 8 the empty line.
   const std::string inPage =
       crlf(kMailHead) + crlf(concat({kPage1Head, {"'>>> Start of page 1.", "", huge, "after"}}));
@@ -326,16 +333,39 @@ TEST(MessageFilterTest, OutputNameThatReachesTheInputIsRefusedBeforeAnythingIsWr
   }
 }
 
-TEST(MessageFilterTest, ContinuationLineBeforeAnyOutputIsBadRecordNumber) {
-  TempDir dir;
-  const std::string capture =
-      crlf(concat({kPage1Head,
-                   {"'>>> Start of page 1.", "", "'>>> Continued on page 2 ",
-                    "'>>> Start of page 2.", "", "text"},
-                   kClosing}));
-  EXPECT_EQ(filterFailure(capture), "Bad record number while writing DEMO.OUT");
-  EXPECT_EQ(readFile("DEMO.TXT"), capture);
-  EXPECT_EQ(readFile("DEMO.OUT"), "");
+// The step back over the empty line before a continuation line takes back that empty
+// line only: a continuation line before anything was written, or one that lost its empty
+// line on the way, takes back nothing, in either line-end style.
+TEST(MessageFilterTest, AContinuationLineTakesBackOnlyAnEmptyLine) {
+  struct Case {
+    const char* name;
+    Lines capture;
+    Lines output;
+  } cases[] = {
+      {"nothing written yet",
+       concat({{"'>>> Start of page 1.", "", "'>>> Continued on page 2 ", "'>>> Start of page 2.",
+                "", "text"},
+               kClosing}),
+       {"text", ""}},
+      {"no empty line before the continuation line",
+       concat({{"'>>> Start of page 1.", "", "first", "'>>> Continued on page 2 ",
+                "'>>> Start of page 2.", "", "second"},
+               kClosing}),
+       {"first", "second", ""}},
+      {"an empty page between two",
+       concat({{"'>>> Start of page 1.", "", "first", "", "'>>> Continued on page 2 ",
+                "'>>> Start of page 2.", "", "'>>> Continued on page 3 ", "'>>> Start of page 3.",
+                "", "third"},
+               kClosing}),
+       {"first", "third", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string capture = crlf(concat({kPage1Head, c.capture}));
+    EXPECT_EQ(filterCapture(capture).output, crlf(c.output));
+    EXPECT_EQ(filterCapture(lfOnly(capture)).output, lfOnly(crlf(c.output)));
+  }
 }
 
 TEST(MessageFilterTest, JoinedLineLongerThanOneMebibyteIsLineTooLong) {
