@@ -196,12 +196,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (out[i] == '\n') check(i > 0 && out[i - 1] == '\r', "a LF alone in a CR LF output");
     if (out[i] == '\r') check(i + 1 < out.size() && out[i + 1] == '\n', "a CR alone in the output");
   }
+  // The twin is read from its first page marker, which must be the capture's own: a
+  // marker that NUL bytes interrupt is no marker to the search, but one in the twin.
   const std::size_t marker = capture.find(tavrin::kPageMarker);
-  const Filtered twin =
-      filterOnce(referenceTwin(capture.substr(marker == std::string::npos ? 0 : marker)));
-  dir.clean();
-  check(twin.failure == failure, "the twin failed otherwise: " + twin.failure);
-  check(lfOnly(twin.text) == lfOnly(out), "the twin's output differs");
+  std::string withoutNuls = capture;
+  std::erase(withoutNuls, '\0');
+  const std::size_t nulsBefore =
+      marker == std::string::npos ? 0 : std::count(capture.begin(), capture.begin() + marker, '\0');
+  if (marker != std::string::npos && withoutNuls.find(tavrin::kPageMarker) == marker - nulsBefore) {
+    const Filtered twin = filterOnce(referenceTwin(capture.substr(marker)));
+    dir.clean();
+    check(twin.failure == failure, "the twin failed otherwise: " + twin.failure);
+    check(lfOnly(twin.text) == lfOnly(out), "the twin's output differs");
+  }
 
   if (size >= 2) {
     const int pageLength = 5 + data[0] % 40;
