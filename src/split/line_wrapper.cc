@@ -1,6 +1,8 @@
 #include "split/line_wrapper.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "common/shared_tables.h"
 #include "common/tavrin_error.h"
@@ -40,17 +42,49 @@ std::size_t cutColumn(const PassText& pass) {
   return kWrapWidth;
 }
 
+// Bytes that can change a cut's kind outside a string literal: a quote, an apostrophe, and
+// the first letter of REM.
+constexpr auto kKindBytes = [] {
+  std::array<bool, 256> table{};
+  for (unsigned char c : {'"', '\'', 'R', 'r'}) table[c] = true;
+  return table;
+}();
+
 // Scans columns 1 to cut, the cut column included, for a comment start outside a string
 // literal; otherwise the cut lies in a literal when an odd number of quotes came before.
+// The lead goes column by column; the rest, which is nearly all of it, jumps from one byte
+// that matters to the next.
 CutKind cutKind(const PassText& pass, std::size_t cut) {
   bool inString = false;
-  for (std::size_t column = 1; column <= cut; ++column) {
+  const std::size_t leadColumns = std::min(cut, pass.lead.size());
+  for (std::size_t column = 1; column <= leadColumns; ++column) {
     char c = pass.at(column);
     if (c == kQuote) {
       inString = !inString;
     } else if (!inString && (c == '\'' || pass.remAt(column))) {
       return CutKind::Comment;
     }
+  }
+  const std::string_view rest = pass.rest;
+  const std::size_t end = cut - leadColumns;  // rest[0, end) are the columns after the lead
+  std::size_t i = 0;
+  while (i < end) {
+    if (inString) {
+      const void* quote = std::memchr(rest.data() + i, kQuote, end - i);
+      if (quote == nullptr) return CutKind::String;
+      i = static_cast<std::size_t>(static_cast<const char*>(quote) - rest.data()) + 1;
+      inString = false;
+      continue;
+    }
+    while (i < end && !kKindBytes[static_cast<unsigned char>(rest[i])]) ++i;
+    if (i == end) break;
+    const char c = rest[i];
+    if (c == kQuote) {
+      inString = true;
+    } else if (c == '\'' || pass.remAt(pass.lead.size() + i + 1)) {
+      return CutKind::Comment;
+    }
+    ++i;
   }
   return inString ? CutKind::String : CutKind::Plain;
 }
