@@ -46,13 +46,15 @@ struct TextFiles::Channel {
   OpenMode mode = OpenMode::Input;
   FileIdentity identity;
 
-  // One buffer serves reading and writing. While pendingWrite, buffer[0, filled) waits to
-  // be written at bufferStart; otherwise it holds the file's bytes read ahead from
-  // bufferStart and cursor is the next one to read.
+  // One buffer serves reading and writing. While pendingWrite, buffer[0, pendingEnd) waits
+  // to be written at bufferStart and the next byte written goes to buffer[filled] (filled
+  // is below pendingEnd after a move back within the buffer); otherwise it holds the file's
+  // bytes read ahead from bufferStart and cursor is the next one to read.
   std::vector<char> buffer;
   std::size_t writeCapacity = 0;  // the size asked for: writes go out in pieces of it
   int64_t bufferStart = 0;
   std::size_t filled = 0;
+  std::size_t pendingEnd = 0;
   std::size_t cursor = 0;
   bool pendingWrite = false;
   bool ctrlZMet = false;  // the Ctrl-Z that ends the file has been read up to
@@ -100,11 +102,12 @@ void writeAt(Channel& c, const char* data, std::size_t n, int64_t offset) {
 // Writes out what waits in the buffer. The buffer is given up first, so that a failed
 // write is reported once and not again when the file is closed.
 void writeOut(Channel& c) {
-  if (!c.pendingWrite || c.filled == 0) return;
-  std::size_t n = c.filled;
+  if (!c.pendingWrite || c.pendingEnd == 0) return;
+  std::size_t n = c.pendingEnd;
   int64_t at = c.bufferStart;
-  c.bufferStart += static_cast<int64_t>(n);
+  c.bufferStart += static_cast<int64_t>(c.filled);
   c.filled = 0;
+  c.pendingEnd = 0;
   writeAt(c, c.buffer.data(), n, at);
 }
 
@@ -120,6 +123,7 @@ void prepareWrite(Channel& c) {
   if (c.pendingWrite) return;
   c.bufferStart = c.position();
   c.filled = 0;
+  c.pendingEnd = 0;
   c.cursor = 0;
   c.pendingWrite = true;
 }
@@ -434,6 +438,13 @@ void TextFiles::setPosition(int number, int64_t position) {
   }
   c.ctrlZMet = false;
   int64_t offset = position - 1;
+  if (c.pendingWrite && offset >= c.bufferStart &&
+      offset <= c.bufferStart + static_cast<int64_t>(c.pendingEnd)) {
+    // Within what waits to be written: the next bytes overwrite it in the buffer, and the
+    // buffer still goes out in one write.
+    c.filled = static_cast<std::size_t>(offset - c.bufferStart);
+    return;
+  }
   if (!c.pendingWrite && offset >= c.bufferStart &&
       offset <= c.bufferStart + static_cast<int64_t>(c.filled)) {
     // Still within what was read ahead: read on from there.
@@ -484,7 +495,7 @@ void TextFiles::writeBytes(int number, std::string_view bytes) {
   const std::size_t capacity = c.writeCapacity;
   while (!bytes.empty()) {
     if (c.filled == capacity) writeOut(c);
-    if (c.filled == 0 && bytes.size() >= capacity) {
+    if (c.pendingEnd == 0 && bytes.size() >= capacity) {
       int64_t at = c.bufferStart;
       c.bufferStart += static_cast<int64_t>(bytes.size());
       writeAt(c, bytes.data(), bytes.size(), at);
@@ -493,6 +504,7 @@ void TextFiles::writeBytes(int number, std::string_view bytes) {
     std::size_t take = std::min(capacity - c.filled, bytes.size());
     std::memcpy(c.buffer.data() + c.filled, bytes.data(), take);
     c.filled += take;
+    c.pendingEnd = std::max(c.pendingEnd, c.filled);
     bytes.remove_prefix(take);
   }
 }
