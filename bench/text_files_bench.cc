@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "ratio_report.h"
 #include "textio/text_files.h"
@@ -86,6 +88,45 @@ void BM_ReadLine(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sampleBytes()));
 }
 
+// The same lines shown in place, as the wrapper and the filter read them; the baseline
+// only finds each line end with memchr in a 64 KB buffer read with read(2).
+void BM_ReadLineView(benchmark::State& state) {
+  const std::string& path = state.range(0) == 0 ? sampleFile() : sampleFileLf();
+  for (auto _ : state) {
+    tavrin::TextFiles files;
+    files.openFile(path, tavrin::OpenMode::Input, 1, 64 * 1024);
+    std::size_t n = 0;
+    while (!files.atEnd(1)) n += files.readLineView(1).size();
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sampleBytes()));
+}
+
+void BM_BaselineMemchrLines(benchmark::State& state) {
+  std::vector<char> buffer(64 * 1024);
+  for (auto _ : state) {
+    std::FILE* in = std::fopen(sampleFile().c_str(), "rb");
+    const int fd = ::fileno(in);
+    std::size_t n = 0, have = 0;
+    for (;;) {
+      const ssize_t r = ::read(fd, buffer.data() + have, buffer.size() - have);
+      if (r <= 0) break;
+      have += static_cast<std::size_t>(r);
+      const char* p = buffer.data();
+      const char* end = p + have;
+      while (const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
+        n += static_cast<std::size_t>(static_cast<const char*>(lf) - p);
+        p = static_cast<const char*>(lf) + 1;
+      }
+      have = static_cast<std::size_t>(end - p);
+      std::memmove(buffer.data(), p, have);
+    }
+    std::fclose(in);
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sampleBytes()));
+}
+
 void BM_BaselineOfstreamWrite(benchmark::State& state) {
   const std::string out = sampleFile() + ".out";
   const std::string line(60, 'x');
@@ -116,6 +157,8 @@ void BM_WriteLine(benchmark::State& state) {
 
 BENCHMARK(BM_BaselineGetline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineMemchrLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLineView)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineOfstreamWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteLine)->Unit(benchmark::kMillisecond);
 
@@ -123,6 +166,8 @@ int main(int argc, char** argv) {
   const int status = tavrin::bench::runWithRatios(argc, argv,
                                                   {{"BM_ReadLine/0", "BM_BaselineGetline"},
                                                    {"BM_ReadLine/1", "BM_ReadLine/0"},
+                                                   {"BM_ReadLineView/0", "BM_BaselineMemchrLines"},
+                                                   {"BM_ReadLineView/1", "BM_BaselineMemchrLines"},
                                                    {"BM_WriteLine", "BM_BaselineOfstreamWrite"}});
   std::remove(sampleFileLf().c_str());
   std::remove(sampleFile().c_str());

@@ -3,7 +3,8 @@
 // that ends a file only as its closing mark, the 1 MiB line limit with the line's number,
 // and the position after every line. The first byte of an input can push the bytes past
 // the read-ahead boundary of the file layer or put them at the end of a line just short of
-// the limit, and the second picks the position reading starts.
+// the limit, and the second picks the position reading starts. Lines are read by turns with
+// readLine and readLineView.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -148,7 +149,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       std::optional<std::string> got;
       std::string failure;
       try {
-        got = files.readLine(1);
+        // The copying reader and the one that shows lines in place take turns, so that
+        // each starts where the other left off.
+        got = lines % 2 ? std::string(files.readLineView(1)) : files.readLine(1);
       } catch (const tavrin::TavrinError& e) {
         failure = e.reportLine();
       }

@@ -99,18 +99,24 @@ std::string WrappedLine::text() const {
 }
 
 std::string expandTabs(std::string text, int tabWidth) {
-  std::size_t first = text.find('\t');
-  if (first == std::string::npos) return text;
-  const std::size_t width = static_cast<std::size_t>(std::max(tabWidth, 1));
+  if (text.find('\t') == std::string::npos) return text;
   std::string expanded;
-  expanded.reserve(text.size() + width * 4);
+  return std::string(expandTabs(text, tabWidth, expanded));
+}
+
+std::string_view expandTabs(std::string_view text, int tabWidth, std::string& storage) {
+  std::size_t first = text.find('\t');
+  if (first == std::string_view::npos) return text;
+  const std::size_t width = static_cast<std::size_t>(std::max(tabWidth, 1));
+  std::string& expanded = storage;
+  expanded.clear();
   std::size_t from = 0;
-  for (std::size_t tab = first; tab != std::string::npos; tab = text.find('\t', from)) {
+  for (std::size_t tab = first; tab != std::string_view::npos; tab = text.find('\t', from)) {
     expanded.append(text, from, tab - from);
     expanded.append(width - expanded.size() % width, ' ');
     from = tab + 1;
   }
-  expanded.append(text, from, std::string::npos);
+  expanded.append(text.substr(from));
   return expanded;
 }
 

@@ -37,6 +37,9 @@ struct WrappedLine {
 // on the next tab stop (columns 1, 1 + tabWidth, ...). A text without tabs is handed back
 // as it came.
 std::string expandTabs(std::string text, int tabWidth);
+// The same without a copy: text itself when it holds no tab, otherwise the expanded text,
+// built in storage (whose memory is reused from line to line).
+std::string_view expandTabs(std::string_view text, int tabWidth, std::string& storage);
 
 // The lines for one expanded line: zero or more pieces followed by the final rest, never
 // none; an empty text gives one empty line. The views point into text.

@@ -45,7 +45,10 @@ struct MessageSplitter {
   int statusRow = 0;  // 0 until the first status text is shown
   int statusColumn = 0;
 
-  std::string line;                 // the input line being taken, reused
+  // The input line being taken: a view into the input's read buffer, valid until the next
+  // read, or into expanded when it held tabs.
+  std::string_view line;
+  std::string expanded;             // storage for a line's tabs expanded, reused
   std::vector<WrappedLine> pieces;  // its body lines, reused
 };
 
@@ -115,7 +118,7 @@ bool takeLine(MessageSplitter& s) {
     return !s.line.empty();
   }
   readInputLine(s);
-  s.line.resize(rightTrim(s.line).size());
+  s.line = rightTrim(s.line);
   return true;
 }
 
@@ -123,11 +126,11 @@ bool takeLine(MessageSplitter& s) {
 // in "_") loses its trailing blanks and is marked whole after its last piece. True when
 // it is so marked.
 bool prepareLine(MessageSplitter& s) {
-  s.line = expandTabs(std::move(s.line), s.settings.tabWidth);
+  s.line = expandTabs(s.line, s.settings.tabWidth, s.expanded);
   if (s.line.size() > kMaxLineLength) failOnLongLine(s);
-  const std::size_t trimmed = rightTrim(s.line).size();
-  if (!endsLikeAPiece(std::string_view(s.line).substr(0, trimmed))) return false;
-  s.line.resize(trimmed);
+  const std::string_view trimmed = rightTrim(s.line);
+  if (!endsLikeAPiece(trimmed)) return false;
+  s.line = trimmed;
   return true;
 }
 

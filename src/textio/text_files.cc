@@ -1,5 +1,9 @@
 #include "textio/text_files.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -24,8 +28,26 @@ constexpr char kCr = 13;
 constexpr char kLf = 10;
 constexpr char kNul = 0;
 constexpr char kCtrlZ = 26;
-// The bytes that stop the scan of a line, in the order of TextFiles::Channel::nextSpecial.
-constexpr char kLineSpecials[4] = {kCr, kLf, kNul, kCtrlZ};
+bool isLineSpecial(char b) { return b == kCr || b == kLf || b == kNul || b == kCtrlZ; }
+
+// The first CR, LF, NUL or Ctrl-Z in [p, end), end when there is none: the bytes that stop
+// the scan of a line, found in one pass, sixteen bytes at a time where the processor can.
+const char* findLineSpecial(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8(kCr), lf = _mm_set1_epi8(kLf);
+  const __m128i nul = _mm_setzero_si128(), ctrlZ = _mm_set1_epi8(kCtrlZ);
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hits =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, ctrlZ)));
+    const int mask = _mm_movemask_epi8(hits);
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#endif
+  while (p < end && !isLineSpecial(*p)) ++p;
+  return p;
+}
 
 // The bytes that may follow a Ctrl-Z that marks the end of the file: more Ctrl-Z, NUL
 // padding and line ends.
@@ -68,14 +90,11 @@ struct TextFiles::Channel {
   int64_t lineStart = 0;  // file offset of the first byte of the line read last
   LineEnd lineEnd = LineEnd::None;
 
-  // Offsets in the buffer of the next CR, LF, NUL and Ctrl-Z at or after the cursor
-  // (filled when there is none); below the cursor means not known yet.
-  std::ptrdiff_t nextSpecial[4] = {-1, -1, -1, -1};
+  std::string lineCopy;  // a line that readLineView could not show in the buffer
 
   int64_t position() const {
     return bufferStart + static_cast<int64_t>(pendingWrite ? filled : cursor);
   }
-  void forgetScan() { std::fill(std::begin(nextSpecial), std::end(nextSpecial), -1); }
   FileError error(FileFailure kind, FileAction action) const { return {kind, action, name}; }
 };
 
@@ -116,7 +135,6 @@ void prepareRead(Channel& c) {
   writeOut(c);
   c.pendingWrite = false;
   c.cursor = 0;
-  c.forgetScan();
 }
 
 void prepareWrite(Channel& c) {
@@ -133,7 +151,6 @@ bool refill(Channel& c) {
   c.bufferStart += static_cast<int64_t>(c.cursor);
   c.cursor = 0;
   c.filled = 0;
-  c.forgetScan();
   c.filled = onFile(c, FileAction::Reading, [&](File& f) {
     return f.readAt(c.buffer.data(), c.buffer.size(), c.bufferStart);
   });
@@ -141,20 +158,9 @@ bool refill(Channel& c) {
 }
 
 // Offset of the first CR, LF, NUL or Ctrl-Z at or after the cursor, filled when none.
-std::size_t nextLineSpecial(Channel& c) {
-  std::size_t best = c.filled;
-  const auto cursor = static_cast<std::ptrdiff_t>(c.cursor);
-  for (int k = 0; k < 4; ++k) {
-    std::ptrdiff_t& next = c.nextSpecial[k];
-    if (next < cursor) {
-      const void* hit =
-          std::memchr(c.buffer.data() + c.cursor, kLineSpecials[k], c.filled - c.cursor);
-      next = hit ? static_cast<const char*>(hit) - c.buffer.data()
-                 : static_cast<std::ptrdiff_t>(c.filled);
-    }
-    best = std::min(best, static_cast<std::size_t>(next));
-  }
-  return best;
+std::size_t nextLineSpecial(const Channel& c) {
+  const char* data = c.buffer.data();
+  return static_cast<std::size_t>(findLineSpecial(data + c.cursor, data + c.filled) - data);
 }
 
 // Reads up to n bytes at offset into out without touching the channel's buffer; 0 at
@@ -404,6 +410,43 @@ bool TextFiles::readLineWithin(int number, std::string& line) {
   return !tooLong;
 }
 
+std::string_view TextFiles::readLineView(int number) {
+  std::string_view line;
+  if (!readLineWithin(number, line)) throw lineTooLong(number);
+  return line;
+}
+
+bool TextFiles::readLineWithin(int number, std::string_view& line) {
+  Channel& c = channel(number);
+  if (c.mode == OpenMode::Input && !c.pendingWrite && !c.ctrlZMet && c.cursor < c.filled) {
+    // A line that lies whole in the buffer, its line end included, with no NUL or Ctrl-Z
+    // in it, is shown where it stands; anything else is read by the rules in full.
+    const char* data = c.buffer.data();
+    const char* begin = data + c.cursor;
+    const char* end = data + c.filled;
+    const char* special = findLineSpecial(begin, end);
+    const auto length = static_cast<std::size_t>(special - begin);
+    if (special < end && length <= kMaxLineLength &&
+        (*special == kLf || (*special == kCr && special + 1 < end && special[1] != kNul))) {
+      c.lineStart = c.bufferStart + static_cast<int64_t>(c.cursor);
+      c.cursor += length + 1;
+      if (*special == kLf) {
+        c.lineEnd = LineEnd::Lf;
+      } else if (special[1] == kLf) {
+        c.lineEnd = LineEnd::CrLf;
+        ++c.cursor;
+      } else {
+        c.lineEnd = LineEnd::Cr;
+      }
+      line = {begin, length};
+      return true;
+    }
+  }
+  const bool kept = readLineWithin(number, c.lineCopy);
+  line = c.lineCopy;
+  return kept;
+}
+
 LineEnd TextFiles::lastLineEnd(int channel) const { return this->channel(channel).lineEnd; }
 
 TavrinError TextFiles::lineTooLong(int number) {
@@ -449,7 +492,6 @@ void TextFiles::setPosition(int number, int64_t position) {
       offset <= c.bufferStart + static_cast<int64_t>(c.filled)) {
     // Still within what was read ahead: read on from there.
     c.cursor = static_cast<std::size_t>(offset - c.bufferStart);
-    c.forgetScan();
     return;
   }
   writeOut(c);
@@ -457,7 +499,6 @@ void TextFiles::setPosition(int number, int64_t position) {
   c.bufferStart = offset;
   c.filled = 0;
   c.cursor = 0;
-  c.forgetScan();
 }
 
 std::string TextFiles::readUpTo(int number, std::size_t n) {
@@ -482,7 +523,6 @@ std::string TextFiles::readBytes(int number, std::size_t n) {
     c.bufferStart += static_cast<int64_t>(c.cursor + (n - out.size()));
     c.cursor = 0;
     c.filled = 0;
-    c.forgetScan();
     out.resize(n, '\0');
   }
   return out;

@@ -74,6 +74,12 @@ class TextFiles {
   // The same into line (its storage reused), except that a line too long is read to its
   // end without being kept: false, and line is left empty. lineTooLong gives its failure.
   bool readLineWithin(int channel, std::string& line);
+  // The same line as readLine, shown in place: valid until the next read, position change,
+  // write or close on the channel. Nothing is copied when the line lies whole in the read
+  // buffer, as nearly every line does.
+  std::string_view readLineView(int channel);
+  // readLineWithin, the line shown in place as by readLineView.
+  bool readLineWithin(int channel, std::string_view& line);
   LineEnd lastLineEnd(int channel) const;
   // "Line too long (line N) while reading NAME" for the line read last; N counts the
   // lines of the file from 1, as readLine reads them from its start.

@@ -24,9 +24,14 @@ using testing::reportOf;
 using testing::TempDir;
 using testing::writeFile;
 
-std::vector<std::string> readAllLines(TextFiles& files, int channel) {
+// Every line by readLine, or shown in place by readLineView, which must give the same.
+std::string nextLine(TextFiles& files, int channel, bool inPlace) {
+  return inPlace ? std::string(files.readLineView(channel)) : files.readLine(channel);
+}
+
+std::vector<std::string> readAllLines(TextFiles& files, int channel, bool inPlace) {
   std::vector<std::string> lines;
-  while (!files.atEnd(channel)) lines.push_back(files.readLine(channel));
+  while (!files.atEnd(channel)) lines.push_back(nextLine(files, channel, inPlace));
   return lines;
 }
 
@@ -69,22 +74,26 @@ TEST(TextFilesReadLine, LineEndsNulsAndCtrlZ) {
       {"a\x1A\x1A\nb\x1A", {"a\x1A\x1A", "b"}},
   };
   TempDir dir;
-  for (const auto& c : cases) {
-    writeFile("IN.TXT", c.bytes);
-    TextFiles files;
-    files.openFile("IN.TXT", OpenMode::Input, 1);
-    std::vector<std::string> lines;
-    std::vector<LineEnd> ends;
-    while (!files.atEnd(1)) {
-      lines.push_back(files.readLine(1));
-      ends.push_back(files.lastLineEnd(1));
+  for (const bool inPlace : {false, true}) {
+    for (const auto& c : cases) {
+      writeFile("IN.TXT", c.bytes);
+      TextFiles files;
+      files.openFile("IN.TXT", OpenMode::Input, 1);
+      std::vector<std::string> lines;
+      std::vector<LineEnd> ends;
+      while (!files.atEnd(1)) {
+        lines.push_back(nextLine(files, 1, inPlace));
+        ends.push_back(files.lastLineEnd(1));
+      }
+      const std::string shown = ::testing::PrintToString(c.bytes) + (inPlace ? " in place" : "");
+      EXPECT_EQ(lines, c.lines) << shown;
+      if (!c.ends.empty()) {
+        EXPECT_EQ(ends, c.ends) << shown;
+      }
+      EXPECT_TRUE(files.atEnd(1));
+      EXPECT_EQ(reportOf([&] { nextLine(files, 1, inPlace); }),
+                "Input past end of file while reading IN.TXT");
     }
-    EXPECT_EQ(lines, c.lines) << ::testing::PrintToString(c.bytes);
-    if (!c.ends.empty()) {
-      EXPECT_EQ(ends, c.ends) << ::testing::PrintToString(c.bytes);
-    }
-    EXPECT_TRUE(files.atEnd(1));
-    EXPECT_EQ(reportOf([&] { files.readLine(1); }), "Input past end of file while reading IN.TXT");
   }
 }
 
@@ -126,15 +135,17 @@ TEST(TextFilesReadLine, AgreesWithTheRulesAcrossReadAheadBlocks) {
   const std::string markRun = "\x1A" + std::string(70000, '\n') + std::string(3, '\0') + "\r\x1A";
   const std::string inputs[] = {body, body + markRun + "tail" + markRun};
   TempDir dir;
-  for (const auto& input : inputs) {
-    writeFile("BIG.TXT", input);
-    TextFiles files;
-    files.openFile("BIG.TXT", OpenMode::Input, 1);
-    auto lines = readAllLines(files, 1);
-    auto model = modelLines(input);
-    EXPECT_EQ(lines.size(), model.size());
-    for (std::size_t i = 0; i < std::min(lines.size(), model.size()); ++i) {
-      ASSERT_EQ(lines[i], model[i]) << "line " << i;
+  for (const bool inPlace : {false, true}) {
+    for (const auto& input : inputs) {
+      writeFile("BIG.TXT", input);
+      TextFiles files;
+      files.openFile("BIG.TXT", OpenMode::Input, 1);
+      auto lines = readAllLines(files, 1, inPlace);
+      auto model = modelLines(input);
+      EXPECT_EQ(lines.size(), model.size());
+      for (std::size_t i = 0; i < std::min(lines.size(), model.size()); ++i) {
+        ASSERT_EQ(lines[i], model[i]) << "line " << i << (inPlace ? " in place" : "");
+      }
     }
   }
 }
@@ -149,14 +160,16 @@ TEST(TextFilesReadLine, LineEndsSplitAcrossReadAheadBlocks) {
   ASSERT_EQ(bytes[131072], '\0');
   TempDir dir;
   writeFile("IN.TXT", bytes);
-  TextFiles files;
-  files.openFile("IN.TXT", OpenMode::Input, 1, 4096);
-  auto lines = readAllLines(files, 1);
-  ASSERT_EQ(lines.size(), 6u);
-  EXPECT_EQ(lines[2], std::string(5531, 'c'));
-  EXPECT_EQ(lines[3], "z");
-  EXPECT_EQ(lines[4], std::string(65532, 'd'));
-  EXPECT_EQ(lines[5], "last");
+  for (const bool inPlace : {false, true}) {
+    TextFiles files;
+    files.openFile("IN.TXT", OpenMode::Input, 1, 4096);
+    auto lines = readAllLines(files, 1, inPlace);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[2], std::string(5531, 'c'));
+    EXPECT_EQ(lines[3], "z");
+    EXPECT_EQ(lines[4], std::string(65532, 'd'));
+    EXPECT_EQ(lines[5], "last");
+  }
 }
 
 TEST(TextFilesReadLine, LinesUpToOneMebibyte) {
