@@ -27,12 +27,19 @@ bool PageLines::atEnd() {
 }
 
 std::string PageLines::readLine() {
-  std::string line;
+  std::string_view line;
   if (!readLineWithin(line)) throw lineTooLong();
-  return line;
+  return std::string(line);
 }
 
 bool PageLines::readLineWithin(std::string& line) {
+  std::string_view shown;
+  const bool kept = readLineWithin(shown);
+  line.assign(shown);
+  return kept;
+}
+
+bool PageLines::readLineWithin(std::string_view& line) {
   if (atEnd()) {
     throw TavrinError(kInputPastEnd, fileNote(FileAction::Reading, files_.fileName(channel_)));
   }

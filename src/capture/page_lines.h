@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "capture/page_cutter.h"
@@ -23,6 +24,8 @@ class PageLines {
   std::string readLine();
   // The same into line, false for a line too long to keep, as TextFiles::readLineWithin.
   bool readLineWithin(std::string& line);
+  // The same shown in place, valid until the next read (TextFiles::readLineView).
+  bool readLineWithin(std::string_view& line);
   LineEnd lastLineEnd() const { return files_.lastLineEnd(channel_); }
   // "Line too long (line N) while reading NAME" for the line read last.
   TavrinError lineTooLong() { return files_.lineTooLong(channel_); }

@@ -77,7 +77,7 @@ void joinAndWrite(MessageFilter& filter, Console& console, TextFiles& files, std
 }
 
 void filterLines(MessageFilter& filter, Console& console, TextFiles& files, PageLines& pages) {
-  std::string& raw = filter.raw;
+  std::string_view raw;
   while (!pages.atEnd()) {
     console.throwIfEnding();
     if (!pages.readLineWithin(raw)) {

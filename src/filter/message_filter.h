@@ -31,7 +31,6 @@ struct MessageFilter {
   bool lastWrittenEmpty = false;  // the line written last is an empty line
   int spinnerIndex = 0;
   std::string joined;  // scratch for carry + text, reused from line to line
-  std::string raw;     // the line just read, reused from line to line
   // The output's line end: the capture's own, as the first page marker line read ends
   // (LF when that line ends in LF alone, CR LF otherwise).
   std::string_view lineEnd = "\r\n";
