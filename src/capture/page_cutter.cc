@@ -1,6 +1,7 @@
 #include "capture/page_cutter.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -38,12 +39,24 @@ struct FormatLines {
   std::string scriptMarker;  // empty for a message
   std::string_view startLead;
   std::string_view continuedLead;
+  std::string_view endingLead;
+  // The first bytes of the lines above: a line that begins with none of them is none of them.
+  std::array<bool, 256> firstBytes{};
 
   static FormatLines of(CaptureFormat format) {
-    if (format == CaptureFormat::Script) {
-      return {tavrin::scriptMarker(), withoutBlank(kStartLead), withoutBlank(kContinuedLead)};
+    FormatLines kinds = format == CaptureFormat::Script
+                            ? FormatLines{tavrin::scriptMarker(), withoutBlank(kStartLead),
+                                          withoutBlank(kContinuedLead), kLastTrailerLine}
+                            : FormatLines{"", kPageMarker, kContinuationMarker, kClosingBannerMark};
+    for (std::string_view lead : {std::string_view(kinds.scriptMarker), kinds.startLead,
+                                  kinds.continuedLead, kinds.endingLead}) {
+      if (!lead.empty()) kinds.firstBytes[static_cast<unsigned char>(lead.front())] = true;
     }
-    return {"", kPageMarker, kContinuationMarker};
+    return kinds;
+  }
+
+  bool mayBeMarked(std::string_view line) const {
+    return !line.empty() && firstBytes[static_cast<unsigned char>(line.front())];
   }
 
   // The page a line starts, if any. A script's page 1 starts at its marker.
@@ -99,6 +112,9 @@ void normalize(std::vector<PageSpan>& spans) {
 
 // One posting: its pages by their first copies, and what was seen on the way.
 struct Posting {
+  // Without ranges, pages of consecutive numbers make one run wherever they stand.
+  explicit Posting(bool keepRanges) : ranges(keepRanges) {}
+  bool ranges;
   std::map<int64_t, Run> runs;  // by first page
   std::vector<PageSpan> givenTwice;
   std::vector<int64_t> namedElsewhere;  // continuation lines naming a page other than the next
@@ -119,7 +135,7 @@ struct Posting {
     auto after = runs.upper_bound(page.number);
     if (after != runs.begin()) {
       Run& before = std::prev(after)->second;
-      if (before.last + 1 == page.number && before.end == page.begin) {
+      if (before.last + 1 == page.number && (!ranges || before.end == page.begin)) {
         before.last = page.number;
         before.end = page.end;
       } else {
@@ -141,6 +157,7 @@ struct Posting {
     for (const auto& [first, run] : runs) {
       if (run.first > expected) r.missing.push_back({expected, run.first - 1});
       expected = run.last + 1;
+      if (!ranges) continue;
       if (!cut.ranges.empty() && cut.ranges.back().end == run.begin) {
         cut.ranges.back().end = run.end;
       } else {
@@ -176,78 +193,125 @@ std::string pageList(const std::vector<PageSpan>& spans, bool& single) {
 
 }  // namespace
 
-CutCapture cutCapture(Console& console, TextFiles& files, int channel, int64_t markerPosition,
-                      CaptureFormat format) {
-  const FormatLines kinds = FormatLines::of(format);
-  CutCapture cut;
+// What the cutting has seen so far.
+struct PageCutter::State {
+  State(CaptureFormat format, bool keep)
+      : script(format == CaptureFormat::Script),
+        keepRanges(keep),
+        kinds(FormatLines::of(format)),
+        posting(keep) {}
+
+  bool script;
+  bool keepRanges;
+  FormatLines kinds;
   Posting posting;
   std::optional<Page> open;  // the first copy being cut; nothing between pages and in copies
+  CutCapture cut;
+  bool done = false;
 
-  auto close = [&](int64_t end) {
+  void close(int64_t end) {
     if (!open) return;
     open->end = end;
     posting.keep(*open);
     open.reset();
-  };
+  }
 
+  void start(int64_t number, int64_t begin) {
+    close(begin);
+    if (number == 1 && posting.hasPage1 && posting.ended) {
+      if (script) {
+        done = true;  // the extractor reads the first script only
+        return;
+      }
+      posting.addTo(cut, false);
+      posting = Posting(keepRanges);
+    }
+    if (posting.has(number)) {
+      addSpan(posting.givenTwice, number, number);
+    } else {
+      if (number < posting.lastFirstCopy) posting.outOfOrder = true;
+      posting.lastFirstCopy = number;
+      open = Page{number, begin};
+    }
+  }
+};
+
+PageCutter::PageCutter(CaptureFormat format, bool keepRanges)
+    : state_(std::make_unique<State>(format, keepRanges)) {}
+
+PageCutter::~PageCutter() = default;
+
+bool PageCutter::take(std::string_view line, int64_t begin, int64_t end) {
+  State& s = *state_;
+  if (s.done) return false;
+  if (!s.kinds.mayBeMarked(line)) return s.open.has_value();
+  if (std::optional<int64_t> started = s.kinds.startedPage(line)) {
+    s.start(*started, begin);
+    return s.open.has_value();
+  }
+  // After its ending a page holds only what follows it in the mail, until the next page.
+  if (!s.open) return false;
+  if (s.open->ended) return true;
+  if (s.kinds.isContinuation(line)) {
+    s.open->continued = true;
+    s.open->continuedTo = numberAfter(line, s.kinds.continuedLead).value_or(0);
+    s.close(end);
+  } else if (s.kinds.isEnding(line)) {
+    s.open->ended = true;
+    s.posting.ended = true;
+  }
+  return true;
+}
+
+void PageCutter::startPage1At(int64_t begin) {
+  if (!state_->done) state_->start(1, begin);
+}
+
+void PageCutter::closeAt(int64_t end) { state_->close(end); }
+
+bool PageCutter::done() const { return state_->done; }
+
+bool PageCutter::reordered() const {
+  return state_->posting.outOfOrder || state_->cut.report.outOfOrder;
+}
+
+CutCapture PageCutter::finish(int64_t end) {
+  State& s = *state_;
+  s.close(end);
+  s.posting.addTo(s.cut, true);
+  normalize(s.cut.report.missing);
+  normalize(s.cut.report.givenTwice);
+  return std::move(s.cut);
+}
+
+CutCapture cutCapture(Console& console, TextFiles& files, int channel, int64_t markerPosition,
+                      CaptureFormat format) {
+  PageCutter cutter(format, true);
   // A script's later pages may stand before its page 1, so the whole input is read; a
   // message's first page marker is the first one in the input.
   const bool script = format == CaptureFormat::Script;
   files.setPosition(channel, script ? 1 : markerPosition);
   bool markerPassed = !script;
-  std::string line;
-  while (!files.atEnd(channel)) {
+  std::string_view line;
+  while (!cutter.done() && !files.atEnd(channel)) {
     console.throwIfEnding();
     const int64_t begin = files.position(channel);
     // A line too long to keep is no page-break line; the reader meets it if a page holds it.
     files.readLineWithin(channel, line);
     const int64_t end = files.position(channel);
-    std::optional<int64_t> started;
     if (!markerPassed && begin >= markerPosition) {
       markerPassed = true;
-      started = 1;
+      cutter.startPage1At(begin);
     } else if (!markerPassed && end > markerPosition) {
       // The marker stands inside this line: page 1 begins there, and what comes before it
       // on the line is no part of any page.
-      close(begin);
+      cutter.closeAt(begin);
       files.setPosition(channel, markerPosition);
-      continue;
     } else {
-      started = kinds.startedPage(line);
-    }
-
-    if (started) {
-      close(begin);
-      if (*started == 1 && posting.hasPage1 && posting.ended) {
-        if (script) break;  // the extractor reads the first script only
-        posting.addTo(cut, false);
-        posting = Posting{};
-      }
-      if (posting.has(*started)) {
-        addSpan(posting.givenTwice, *started, *started);
-      } else {
-        if (*started < posting.lastFirstCopy) posting.outOfOrder = true;
-        posting.lastFirstCopy = *started;
-        open = Page{*started, begin};
-      }
-      continue;
-    }
-    // After its ending a page holds only what follows it in the mail, until the next page.
-    if (!open || open->ended) continue;
-    if (kinds.isContinuation(line)) {
-      open->continued = true;
-      open->continuedTo = numberAfter(line, kinds.continuedLead).value_or(0);
-      close(end);
-    } else if (kinds.isEnding(line)) {
-      open->ended = true;
-      posting.ended = true;
+      cutter.take(line, begin, end);
     }
   }
-  close(files.position(channel));
-  posting.addTo(cut, true);
-  normalize(cut.report.missing);
-  normalize(cut.report.givenTwice);
-  return cut;
+  return cutter.finish(files.position(channel));
 }
 
 bool isScriptStartLine(std::string_view line) { return line.starts_with(withoutBlank(kStartLead)); }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,36 @@ struct CaptureReport {
 struct CutCapture {
   std::vector<ByteRange> ranges;  // the pages in page order, one posting after another
   CaptureReport report;
+};
+
+// The cutting one line at a time, for a reader that reads the capture as it is cut.
+class PageCutter {
+ public:
+  // keepRanges: the pages' byte ranges are kept for CutCapture::ranges. Without them the
+  // cutting takes memory only for what the page numbers tell, not for every page.
+  PageCutter(CaptureFormat format, bool keepRanges);
+  ~PageCutter();
+  PageCutter(const PageCutter&) = delete;
+  PageCutter& operator=(const PageCutter&) = delete;
+
+  // Takes the next line of the input, bytes [begin, end) (a line too long to keep given as
+  // empty); true when it belongs to a page kept, the start and continuation lines included.
+  bool take(std::string_view line, int64_t begin, int64_t end);
+  // A script's page 1 begins at begin, where its marker was found.
+  void startPage1At(int64_t begin);
+  // The page being cut ends at end, before what follows (lines before a marker).
+  void closeAt(int64_t end);
+  // A script's first posting has ended: the rest of the input holds nothing more for it.
+  bool done() const;
+  // A first copy stood after a page of a higher number, so page order is not the order of
+  // the input.
+  bool reordered() const;
+  // The input ends at end: the pages and the report.
+  CutCapture finish(int64_t end);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 // Reads the input open on channel (input mode) and cuts it into its pages. A script's page 1

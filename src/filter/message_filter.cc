@@ -76,56 +76,56 @@ void joinAndWrite(MessageFilter& filter, Console& console, TextFiles& files, std
   turnSpinner(filter, console);
 }
 
-void filterLines(MessageFilter& filter, Console& console, TextFiles& files, PageLines& pages) {
-  std::string_view raw;
-  while (!pages.atEnd()) {
-    console.throwIfEnding();
-    if (!pages.readLineWithin(raw)) {
-      // A line too long to hold: passed over between the pages, where nothing is kept,
-      // and the end of the run anywhere else.
-      if (!filter.skipping) throw pages.lineTooLong();
-      filter.afterPageMarker = false;
-      continue;
-    }
-    // The empty line that follows every page marker line is dropped, whatever its line
-    // end. Only a line with nothing on it is taken for it, so a damaged capture loses no
-    // text here.
-    if (filter.afterPageMarker) {
-      filter.afterPageMarker = false;
-      if (raw.empty()) continue;
-    }
-    const std::string_view line = rightTrim(raw);
-    // Every marker line begins with an apostrophe: most lines need no comparison.
-    const bool mayBeMarker = !line.empty() && line.front() == '\'';
-    if (line.empty()) {
-      // Straight to the file: a carry stays held for the next non-empty line.
-      if (!filter.skipping) putLine(filter, files, "");
-    } else if (mayBeMarker && startsWith(line, kContinuationMarker)) {
-      // Take back the empty line written before the continuation line, and only that:
-      // when the line written last is no empty line (a second continuation line, a page
-      // that lost its empty line on the way), taking back would join two lines of the
-      // text, or move before the start of the output.
-      if (!filter.skipping && filter.lastWrittenEmpty) {
-        files.setPosition(kOutputChannel, files.position(kOutputChannel) -
-                                              static_cast<int64_t>(filter.lineEnd.size()));
-        filter.lastWrittenEmpty = false;
-      }
-      filter.skipping = true;
-    } else if (mayBeMarker && startsWith(line, kPageMarker)) {
-      // The output takes the line ends of the capture, as its first page shows them.
-      if (!filter.lineEndChosen) {
-        filter.lineEndChosen = true;
-        filter.lineEnd = pages.lastLineEnd() == LineEnd::Lf ? "\n" : "\r\n";
-      }
-      filter.skipping = false;
-      filter.afterPageMarker = true;
-    } else if (mayBeMarker && startsWith(line, kClosingBannerMark)) {
-      // The closing banner: it and everything after it are no part of the message.
-      filter.skipping = true;
-    } else if (!filter.skipping) {
-      joinAndWrite(filter, console, files, line, endsInWholeLineMark(raw));
-    }
+void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::string_view raw,
+                bool kept) {
+  if (!kept) {
+    // A line too long to hold: passed over between the pages, where nothing is kept,
+    // and the end of the run anywhere else.
+    if (!filter.skipping) throw files.lineTooLong(kInputChannel);
+    filter.afterPageMarker = false;
+    return;
   }
+  // The empty line that follows every page marker line is dropped, whatever its line
+  // end. Only a line with nothing on it is taken for it, so a damaged capture loses no
+  // text here.
+  if (filter.afterPageMarker) {
+    filter.afterPageMarker = false;
+    if (raw.empty()) return;
+  }
+  const std::string_view line = rightTrim(raw);
+  // Every marker line begins with an apostrophe: most lines need no comparison.
+  const bool mayBeMarker = !line.empty() && line.front() == '\'';
+  if (line.empty()) {
+    // Straight to the file: a carry stays held for the next non-empty line.
+    if (!filter.skipping) putLine(filter, files, "");
+  } else if (mayBeMarker && startsWith(line, kContinuationMarker)) {
+    // Take back the empty line written before the continuation line, and only that:
+    // when the line written last is no empty line (a second continuation line, a page
+    // that lost its empty line on the way), taking back would join two lines of the
+    // text, or move before the start of the output.
+    if (!filter.skipping && filter.lastWrittenEmpty) {
+      files.setPosition(kOutputChannel, files.position(kOutputChannel) -
+                                            static_cast<int64_t>(filter.lineEnd.size()));
+      filter.lastWrittenEmpty = false;
+    }
+    filter.skipping = true;
+  } else if (mayBeMarker && startsWith(line, kPageMarker)) {
+    // The output takes the line ends of the capture, as its first page shows them.
+    if (!filter.lineEndChosen) {
+      filter.lineEndChosen = true;
+      filter.lineEnd = files.lastLineEnd(kInputChannel) == LineEnd::Lf ? "\n" : "\r\n";
+    }
+    filter.skipping = false;
+    filter.afterPageMarker = true;
+  } else if (mayBeMarker && startsWith(line, kClosingBannerMark)) {
+    // The closing banner: it and everything after it are no part of the message.
+    filter.skipping = true;
+  } else if (!filter.skipping) {
+    joinAndWrite(filter, console, files, line, endsInWholeLineMark(raw));
+  }
+}
+
+void endLines(MessageFilter& filter, TextFiles& files) {
   // No line follows to complete a held piece: write it as it came, mark included, rather
   // than lose it.
   if (!filter.carry.empty()) {
@@ -136,6 +136,41 @@ void filterLines(MessageFilter& filter, Console& console, TextFiles& files, Page
     filter.dropFirst = false;
   }
 }
+
+void filterLines(MessageFilter& filter, Console& console, TextFiles& files, PageLines& pages) {
+  std::string_view raw;
+  while (!pages.atEnd()) {
+    console.throwIfEnding();
+    const bool kept = pages.readLineWithin(raw);
+    filterLine(filter, console, files, raw, kept);
+  }
+  endLines(filter, files);
+}
+
+namespace {
+
+// Filters the pages as the capture is read and cut, in one pass: right when their first
+// copies stand in page order, as they nearly always do. False, with nothing left to rely
+// on in the output, as soon as a page stands before one of a lower number.
+bool filterInInputOrder(MessageFilter& filter, Console& console, TextFiles& files,
+                        int64_t markerPosition, CaptureReport& report) {
+  PageCutter cutter(CaptureFormat::Message, false);
+  files.setPosition(kInputChannel, markerPosition);
+  std::string_view line;
+  while (!files.atEnd(kInputChannel)) {
+    console.throwIfEnding();
+    const int64_t begin = files.position(kInputChannel);
+    const bool kept = files.readLineWithin(kInputChannel, line);
+    const bool inPage = cutter.take(line, begin, files.position(kInputChannel));
+    if (cutter.reordered()) return false;
+    if (inPage) filterLine(filter, console, files, line, kept);
+  }
+  endLines(filter, files);
+  report = cutter.finish(files.position(kInputChannel)).report;
+  return true;
+}
+
+}  // namespace
 
 int filterMessage(Console& console, TextFiles& files, const RunSettings& settings) {
   const std::string defaultName = settings.defaultPrefix + kOutputNameSuffix;
@@ -160,17 +195,25 @@ int filterMessage(Console& console, TextFiles& files, const RunSettings& setting
   console.writeLine();
   console.write(kWorkingText);
 
-  CutCapture cut =
-      cutCapture(console, files, kInputChannel, settings.markerPosition, CaptureFormat::Message);
-  PageLines pages(files, kInputChannel, std::move(cut.ranges));
   MessageFilter filter;
-  filterLines(filter, console, files, pages);
+  CaptureReport report;
+  if (!filterInInputOrder(filter, console, files, settings.markerPosition, report)) {
+    // The pages stand out of order: the text is written again from the start, in page order.
+    files.closeFile(kOutputChannel);
+    files.openFile(outputName, OpenMode::Output, kOutputChannel, kFilterBufferSize);
+    CutCapture cut =
+        cutCapture(console, files, kInputChannel, settings.markerPosition, CaptureFormat::Message);
+    PageLines pages(files, kInputChannel, std::move(cut.ranges));
+    filter = MessageFilter{};
+    filterLines(filter, console, files, pages);
+    report = std::move(cut.report);
+  }
 
   files.closeAll();
   console.locate(std::nullopt, 1);
   console.writeLine(kCompleteText);
-  for (const std::string& line : reportLines(cut.report)) console.writeLine(line);
-  return reportsIncomplete(cut.report) ? kIncompleteExitStatus : 0;
+  for (const std::string& line : reportLines(report)) console.writeLine(line);
+  return reportsIncomplete(report) ? kIncompleteExitStatus : 0;
 }
 
 }  // namespace tavrin

@@ -46,8 +46,13 @@ struct MessageFilter {
 void joinAndWrite(MessageFilter& filter, Console& console, TextFiles& files, std::string_view text,
                   bool whole = false);
 
-// Handles every line of the pages (read from channel 1), writing the message body to
-// channel 2. A carry still held at the end is written as it was read.
+// Handles one line of the pages, the line read last on channel 1, writing what it adds to
+// the message body to channel 2; kept is false for a line too long to keep (raw empty).
+void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::string_view raw,
+                bool kept);
+// After the last line: a carry still held is written as it was read.
+void endLines(MessageFilter& filter, TextFiles& files);
+// Handles every line of the pages (read from channel 1), then ends them.
 void filterLines(MessageFilter& filter, Console& console, TextFiles& files, PageLines& pages);
 
 // The exit status of a filtering run whose text was written but is not whole.
