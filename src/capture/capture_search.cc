@@ -13,13 +13,21 @@ CaptureSearch searchWholeInput(Console& console, TextFiles& files) {
   CaptureSearch message;
   CaptureSearch rest;
   int64_t startLine = 0;  // the position of the line read last when it was a start line
-  std::string line;
+  std::string_view line;
   files.setPosition(1, 1);
   while (!files.atEnd(1)) {
     console.throwIfEnding();
     const int64_t begin = files.position(1);
     // A line too long to keep is no marker line.
     if (!files.readLineWithin(1, line)) {
+      startLine = 0;
+      continue;
+    }
+    // Nearly every line is passed over at its first byte: none of the lines looked for
+    // begins with it.
+    const char first = line.empty() ? '\0' : line.front();
+    if (first != scriptMarkerText.front() && first != kPageMarker.front() &&
+        first != kStartLead.front() && !isScriptDataLine(line)) {
       startLine = 0;
       continue;
     }

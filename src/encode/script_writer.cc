@@ -48,7 +48,7 @@ void startNextPage(ScriptWriter& writer) {
   writer.files.closeFile(kPage);
   const std::string name = pageName(writer);
   showStatus(writer, name);
-  writer.files.openFile(name, OpenMode::Output, kPage, kPageBufferSize);
+  writer.files.openFile(name, OpenMode::Fresh, kPage, kPageBufferSize);
   writer.files.writeLine(kPage, startLine(writer.pageNumber));
   writer.pageLine = 1;
 }
@@ -66,7 +66,7 @@ void beginScript(ScriptWriter& writer) {
   writer.console.setColor(kStatusColor);
   writer.console.writeLine();
   showStatus(writer, name);
-  writer.files.openFile(name, OpenMode::Output, kPage, kPageBufferSize);
+  writer.files.openFile(name, OpenMode::Fresh, kPage, kPageBufferSize);
   // The first header line goes out in two pieces; it never stands whole in the program.
   writer.files.write(kPage, headerLead());
   writer.files.writeLine(kPage, headerRest());

@@ -18,9 +18,9 @@ namespace {
 constexpr int kInputChannel = 1;
 constexpr int kPageChannel = 2;
 
-// A page file (about 5 KB with the default page length) goes out in one write instead of
-// ten; a full disk still surfaces as "Disk full", only at a later write.
-constexpr std::size_t kPageBufferSize = 8 * 1024;
+// A page file (about 5 KB with the default page length, more with long lines cut into
+// pieces) goes out in one write; a full disk still surfaces as "Disk full", at that write.
+constexpr std::size_t kPageBufferSize = 64 * 1024;
 
 constexpr std::string_view kNowWriting = "Now writing: ";
 constexpr std::string_view kComplete = "Complete!";
@@ -72,7 +72,7 @@ void openPage(MessageSplitter& s) {
   s.statusRow = s.console.cursorRow();
   s.statusColumn = s.console.cursorColumn();
 
-  s.files.openFile(name + std::string(kPageFileExtension), OpenMode::Output, kPageChannel,
+  s.files.openFile(name + std::string(kPageFileExtension), OpenMode::Fresh, kPageChannel,
                    kPageBufferSize);
   if (s.pageNumber == 1) {
     writeSnipBanner(s);

@@ -28,6 +28,16 @@ std::unique_ptr<File> FileSystem::openOutput(const std::string& name, WriteOpen 
   return file;
 }
 
+std::unique_ptr<File> FileSystem::createFresh(const std::string& name) {
+  if (!resolver_.noVariantListed(name)) return nullptr;
+  try {
+    return openWrite(name, WriteOpen::CreateNew);
+  } catch (const FileSystemError&) {
+    // Taken the usual way, which finds what is there or meets the same failure.
+    return nullptr;
+  }
+}
+
 void FileSystem::removeFile(const std::string& name) {
   const std::string hostPath = resolver_.resolve(name);
   std::optional<EntryInfo> found = entry(hostPath);

@@ -98,6 +98,12 @@ class FileSystem {
   std::unique_ptr<File> openInput(const std::string& name);
   // An output (a page file, the filtered text): never through a link in the last component.
   std::unique_ptr<File> openOutput(const std::string& name, WriteOpen how);
+  // A file the run makes anew, one of many (a page file): made with one exclusive create
+  // (CreateNew: never through a link, never an existing file, pipe or directory) when the
+  // resolver's listing of the current directory shows no other spelling of the name.
+  // Nothing when that listing shows one, or when the create fails (something has the
+  // name): the caller then opens it with openOutput, by every rule of the resolver.
+  std::unique_ptr<File> createFresh(const std::string& name);
   // Removes a file; a directory is refused with NotAFile.
   void removeFile(const std::string& name);
   // The entry the name resolves to (a link is a link), or nothing.

@@ -93,8 +93,24 @@ std::string NameResolver::resolve(const std::string& name) {
   return resolved;
 }
 
+bool NameResolver::noVariantListed(const std::string& name) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+      upperCase(name) != name) {
+    return false;
+  }
+  if (!startListing_) {
+    std::optional<DirectoryStamp> stamp = fs_.stamp("");
+    if (!stamp) return false;
+    startListing_.emplace();
+    startListing_->stamp = *stamp;
+    for (const std::string& entry : fs_.list("")) startListing_->add(entry);
+  }
+  return !startListing_->byUpperCase.contains(name);
+}
+
 void NameResolver::noteCreated(const std::string& hostPath) {
   auto [dir, entry] = splitPath(hostPath);
+  if (startListing_ && dir.empty()) startListing_->add(entry);
   std::optional<Checked> checked = std::move(lastChecked_);
   lastChecked_.reset();
   const bool current = checked && checked->dir == dir;

@@ -29,6 +29,12 @@ class NameResolver {
   void noteCreated(const std::string& hostPath);
   void noteRemoved(const std::string& hostPath);
 
+  // True when name, one component in upper case, matches no entry of the current
+  // directory in any case other than its own spelling, by the listing of that directory
+  // made the first time this is asked and kept for the rest of the run (the program's own
+  // creations added). Whether the name itself is there is for an exclusive create to find.
+  bool noVariantListed(const std::string& name);
+
   // One directory's entries by their upper-case spelling; for each, the spelling first in
   // byte order. Entries spelled in upper case are left out: that spelling comes first in
   // byte order among all that match it, so a lookup tries it on the file system directly.
@@ -56,6 +62,7 @@ class NameResolver {
   // The listing that the latest resolve found current: the only one that a creation right
   // after may bring up to date without listing the directory again.
   std::optional<Checked> lastChecked_;
+  std::optional<Listing> startListing_;  // the current directory when first asked
 };
 
 }  // namespace tavrin

@@ -139,12 +139,16 @@ class PosixFile : public File {
 // the program in open() for good. Reads and writes wait as usual (the flag is cleared).
 // A directory is never a file to read or write.
 std::unique_ptr<File> openPath(const std::string& path, int flags) {
+  // An exclusive create makes a new, empty file or fails: it never opens a pipe that could
+  // hold it, nor a directory, so it is one call, with nothing to clear or check after it.
+  const bool exclusive = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | (exclusive ? 0 : O_NONBLOCK), 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) fail(errno, path);
   auto file = std::make_unique<PosixFile>(fd);
+  if (exclusive) return file;
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (file->info().type == EntryType::Directory) fail(EISDIR);
   return file;

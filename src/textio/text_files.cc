@@ -54,9 +54,32 @@ const char* findLineSpecial(const char* p, const char* end) {
 bool isEndMarkByte(char b) { return b == kCtrlZ || b == kNul || b == kCr || b == kLf; }
 
 bool isWriting(OpenMode mode) { return mode != OpenMode::Input && mode != OpenMode::Binary; }
+// Text modes that only write: reading lines from them is refused.
+bool writesOnly(OpenMode mode) {
+  return mode == OpenMode::Output || mode == OpenMode::Append || mode == OpenMode::Fresh;
+}
 bool isBinary(OpenMode mode) {
   return mode == OpenMode::Binary || mode == OpenMode::Update || mode == OpenMode::Rebuilt;
 }
+
+// A channel's buffer: its bytes are always written before they are read, so they are not
+// cleared when it is made (a page file's 64 KB, thousands of times in a wrap).
+class ByteBuffer {
+ public:
+  void resize(std::size_t n) {
+    bytes_.reset(new char[n]);
+    size_ = n;
+  }
+  char* data() { return bytes_.get(); }
+  const char* data() const { return bytes_.get(); }
+  std::size_t size() const { return size_; }
+  char& operator[](std::size_t i) { return bytes_[i]; }
+  char operator[](std::size_t i) const { return bytes_[i]; }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_ = 0;
+};
 
 }  // namespace
 
@@ -66,13 +89,14 @@ struct TextFiles::Channel {
   File* file = nullptr;                  // the one of the two that is set
   std::string name;                      // as the program shows it
   OpenMode mode = OpenMode::Input;
-  FileIdentity identity;
+  // Looked up when first needed: a file just made by an exclusive create is no other file.
+  mutable std::optional<FileIdentity> identity;
 
   // One buffer serves reading and writing. While pendingWrite, buffer[0, pendingEnd) waits
   // to be written at bufferStart and the next byte written goes to buffer[filled] (filled
   // is below pendingEnd after a move back within the buffer); otherwise it holds the file's
   // bytes read ahead from bufferStart and cursor is the next one to read.
-  std::vector<char> buffer;
+  ByteBuffer buffer;
   std::size_t writeCapacity = 0;  // the size asked for: writes go out in pieces of it
   int64_t bufferStart = 0;
   std::size_t filled = 0;
@@ -96,6 +120,11 @@ struct TextFiles::Channel {
     return bufferStart + static_cast<int64_t>(pendingWrite ? filled : cursor);
   }
   FileError error(FileFailure kind, FileAction action) const { return {kind, action, name}; }
+  // Failures of the file system propagate as FileSystemError.
+  const FileIdentity& fileIdentity() const {
+    if (!identity) identity = file->info().identity;
+    return *identity;
+  }
 };
 
 namespace {
@@ -296,11 +325,17 @@ void TextFiles::openFile(const FileName& name, OpenMode mode, int channel, std::
   c->name = name.shown;
   c->mode = mode;
   const auto& other = channels_[2 - channel];
+  bool made = false;  // by an exclusive create
   try {
     switch (mode) {
       case OpenMode::Input:
       case OpenMode::Binary:
         c->owned = fs_.openInput(name.given);
+        break;
+      case OpenMode::Fresh:
+        c->owned = fs_.createFresh(name.given);
+        made = c->owned != nullptr;
+        if (!made) c->owned = fs_.openOutput(name.given, WriteOpen::CreateOrKeep);
         break;
       case OpenMode::Output:
       case OpenMode::Append:
@@ -314,7 +349,7 @@ void TextFiles::openFile(const FileName& name, OpenMode mode, int channel, std::
         // whatever name, is never the one to be replaced.
         if (other) {
           std::optional<EntryInfo> target = fs_.targetOf(name.given);
-          if (target && target->identity == other->identity) {
+          if (target && target->identity == other->fileIdentity()) {
             throw TavrinError(kFileAlreadyOpen, note);
           }
         }
@@ -322,17 +357,19 @@ void TextFiles::openFile(const FileName& name, OpenMode mode, int channel, std::
         break;
     }
     c->file = c->pending ? &c->pending->file() : c->owned.get();
-    const EntryInfo info = c->file->info();
-    c->identity = info.identity;
-    // A writing channel must never reach the file the other channel has open, under
-    // whatever name; checked before anything is emptied.
-    if (isWriting(mode) && other && other->identity == c->identity) {
-      throw TavrinError(kFileAlreadyOpen, note);
+    // A file just made by an exclusive create is new and empty: nothing to check or empty.
+    if (!made) {
+      const EntryInfo info = c->file->info();
+      c->identity = info.identity;
+      // A writing channel must never reach the file the other channel has open, under
+      // whatever name; checked before anything is emptied.
+      if (isWriting(mode) && other && other->fileIdentity() == info.identity) {
+        throw TavrinError(kFileAlreadyOpen, note);
+      }
+      const bool empties = mode == OpenMode::Output || mode == OpenMode::Fresh;
+      if (empties && info.type == EntryType::File && info.size != 0) c->file->truncate(0);
+      if (mode == OpenMode::Append && info.type == EntryType::File) c->bufferStart = info.size;
     }
-    if (mode == OpenMode::Output && info.type == EntryType::File && info.size != 0) {
-      c->file->truncate(0);
-    }
-    if (mode == OpenMode::Append && info.type == EntryType::File) c->bufferStart = info.size;
   } catch (const FileSystemError& e) {
     throw c->error(e.kind(), FileAction::Opening);
   }
@@ -358,7 +395,7 @@ std::string TextFiles::readLine(int number) {
 
 bool TextFiles::readLineWithin(int number, std::string& line) {
   Channel& c = channel(number);
-  if (c.mode == OpenMode::Output || c.mode == OpenMode::Append) throw TavrinError(kBadFileMode);
+  if (writesOnly(c.mode)) throw TavrinError(kBadFileMode);
   prepareRead(c);
   line.clear();
   if (!lineAhead(c)) throw TavrinError(kInputPastEnd, fileNote(FileAction::Reading, c.name));
@@ -458,7 +495,7 @@ TavrinError TextFiles::lineTooLong(int number) {
 
 bool TextFiles::atEnd(int number) {
   Channel& c = channel(number);
-  if (c.mode == OpenMode::Output || c.mode == OpenMode::Append) throw TavrinError(kBadFileMode);
+  if (writesOnly(c.mode)) throw TavrinError(kBadFileMode);
   prepareRead(c);
   if (c.mode != OpenMode::Input) return c.cursor == c.filled && !refill(c);
   return !lineAhead(c);
@@ -608,7 +645,7 @@ void TextFiles::deleteFile(const std::string& name) {
   try {
     if (std::optional<EntryInfo> found = fs_.entryOf(name)) {
       for (const auto& c : channels_) {
-        if (c && c->identity == found->identity) throw TavrinError(kFileAlreadyOpen, note);
+        if (c && c->fileIdentity() == found->identity) throw TavrinError(kFileAlreadyOpen, note);
       }
     }
     fs_.removeFile(name);
@@ -620,7 +657,12 @@ void TextFiles::deleteFile(const std::string& name) {
 bool TextFiles::sameFileAsOpen(const std::string& name, int channel) const {
   if (!isOpen(channel) || !validName(name)) return false;
   std::optional<EntryInfo> target = fs_.targetOf(name);
-  return target && target->identity == channels_[channel - 1]->identity;
+  if (!target) return false;
+  try {
+    return target->identity == channels_[channel - 1]->fileIdentity();
+  } catch (const FileSystemError&) {
+    return false;  // a file that cannot say what it is cannot be shown to be that one
+  }
 }
 
 }  // namespace tavrin

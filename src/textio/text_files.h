@@ -23,6 +23,10 @@ enum class OpenMode {
   Input,   // reading text lines, read-only; a missing file is "File not found"
   Output,  // writing text; an existing file is emptied
   Append,  // writing text at the end; an existing file is kept
+  // Writing text to a file the run makes anew, one of many (the page files): made with one
+  // exclusive create where the directory has nothing of that name in any case (see
+  // FileSystem::createFresh), otherwise opened and emptied as Output.
+  Fresh,
   Binary,  // reading bytes, read-only
   Update,  // reading and writing the bytes of an existing file; never shortened
   // Writing the rebuilt file of extraction: bytes go into a new temporary file that takes
