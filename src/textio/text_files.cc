@@ -166,6 +166,18 @@ void prepareRead(Channel& c) {
   c.cursor = 0;
 }
 
+// The common case of a write: a channel already writing, with room in its buffer for the
+// bytes and what follows them. False, with nothing done, otherwise.
+inline bool appendBuffered(Channel& c, std::string_view bytes, std::string_view after) {
+  if (!c.pendingWrite || bytes.size() + after.size() > c.writeCapacity - c.filled) return false;
+  char* at = c.buffer.data() + c.filled;
+  if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
+  if (!after.empty()) std::memcpy(at + bytes.size(), after.data(), after.size());
+  c.filled += bytes.size() + after.size();
+  c.pendingEnd = std::max(c.pendingEnd, c.filled);
+  return true;
+}
+
 void prepareWrite(Channel& c) {
   if (c.pendingWrite) return;
   c.bufferStart = c.position();
@@ -504,6 +516,8 @@ bool TextFiles::atEnd(int number) {
 void TextFiles::write(int number, std::string_view text) { writeBytes(number, text); }
 
 void TextFiles::writeLine(int number, std::string_view text) {
+  Channel& c = channel(number);
+  if (appendBuffered(c, text, "\r\n")) return;
   writeBytes(number, text);
   writeBytes(number, "\r\n");
 }
@@ -567,6 +581,7 @@ std::string TextFiles::readBytes(int number, std::size_t n) {
 
 void TextFiles::writeBytes(int number, std::string_view bytes) {
   Channel& c = channel(number);
+  if (appendBuffered(c, bytes, {})) return;
   if (!isWriting(c.mode)) throw TavrinError(kBadFileMode);
   prepareWrite(c);
   const std::size_t capacity = c.writeCapacity;
