@@ -64,6 +64,8 @@ class PageCutter {
   // Takes the next line of the input, bytes [begin, end) (a line too long to keep given as
   // empty); true when it belongs to a page kept, the start and continuation lines included.
   bool take(std::string_view line, int64_t begin, int64_t end);
+  // The same without ranges kept, where it does not matter where the line stands.
+  bool take(std::string_view line) { return take(line, 0, 0); }
   // A script's page 1 begins at begin, where its marker was found.
   void startPage1At(int64_t begin);
   // The page being cut ends at end, before what follows (lines before a marker).

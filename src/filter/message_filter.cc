@@ -18,8 +18,7 @@ constexpr int kOutputChannel = 2;
 constexpr std::size_t kFilterBufferSize = 64 * 1024;
 
 void putLine(MessageFilter& filter, TextFiles& files, std::string_view text) {
-  files.write(kOutputChannel, text);
-  files.write(kOutputChannel, filter.lineEnd);
+  files.writeLine(kOutputChannel, text, filter.lineEnd);
   filter.lastWrittenEmpty = text.empty();
 }
 
@@ -159,9 +158,8 @@ bool filterInInputOrder(MessageFilter& filter, Console& console, TextFiles& file
   std::string_view line;
   while (!files.atEnd(kInputChannel)) {
     console.throwIfEnding();
-    const int64_t begin = files.position(kInputChannel);
     const bool kept = files.readLineWithin(kInputChannel, line);
-    const bool inPage = cutter.take(line, begin, files.position(kInputChannel));
+    const bool inPage = cutter.take(line);
     if (cutter.reordered()) return false;
     if (inPage) filterLine(filter, console, files, line, kept);
   }

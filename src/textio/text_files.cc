@@ -515,11 +515,13 @@ bool TextFiles::atEnd(int number) {
 
 void TextFiles::write(int number, std::string_view text) { writeBytes(number, text); }
 
-void TextFiles::writeLine(int number, std::string_view text) {
+void TextFiles::writeLine(int number, std::string_view text) { writeLine(number, text, "\r\n"); }
+
+void TextFiles::writeLine(int number, std::string_view text, std::string_view lineEnd) {
   Channel& c = channel(number);
-  if (appendBuffered(c, text, "\r\n")) return;
+  if (appendBuffered(c, text, lineEnd)) return;
   writeBytes(number, text);
-  writeBytes(number, "\r\n");
+  writeBytes(number, lineEnd);
 }
 
 int64_t TextFiles::position(int number) { return channel(number).position() + 1; }

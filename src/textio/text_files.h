@@ -94,6 +94,8 @@ class TextFiles {
 
   void write(int channel, std::string_view text);
   void writeLine(int channel, std::string_view text);
+  // The same with another line end (the filtered text takes its capture's).
+  void writeLine(int channel, std::string_view text, std::string_view lineEnd);
 
   // 1-based position of the next byte to be read or written, buffered bytes included.
   int64_t position(int channel);
