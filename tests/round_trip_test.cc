@@ -45,14 +45,17 @@ std::vector<std::string> pagesIn(const std::string& dir, const std::string& pref
   return pages;
 }
 
-// The pages as a mail program saves them, with headers and a signature around each.
+// The pages as a mail program saves them, with headers and a signature around each, and
+// after each page but the last a mail of one 100,000-byte HTML line.
 std::string captureOf(const std::vector<std::string>& pages) {
+  const std::string html = "<html><body>" + std::string(100000, 'h') + "</body></html>";
   std::string capture;
   for (std::size_t n = 0; n < pages.size(); ++n) {
     capture += crlf({"From: Pat <pat@example.org>", "Subject: part " + std::to_string(n + 1),
                      "X-Note: a stray \x1A in a header", ""});
     capture += pages[n];
-    capture += crlf({"-- ", "Pat"});
+    capture += crlf({"-- ", "Pat", "'Twas a fine day."});
+    if (n + 1 < pages.size()) capture += crlf({"From: Lee", "", html});
   }
   return capture;
 }
