@@ -98,7 +98,7 @@ void reportProgress(MessageSplitter& s) {
   TavrinError failure = s.files.lineTooLong(kInputChannel);
   s.files.closeAll();
   for (int64_t page = 1; page <= s.pageNumber; ++page) {
-    s.files.deleteFile(pageFileName(s.pagePrefix, page));
+    s.files.deleteFile(pageFileName(s.pagePrefix, page, s.settings.utf8Names));
   }
   throw failure;
 }

@@ -48,7 +48,7 @@ struct SplitRun {
 
   // Splits input as the mode finds it: the input already open on channel 1.
   void run(std::string_view input, const std::string& prefix, int pageLength, int reservedLines,
-           int tabWidth = 4) {
+           int tabWidth = 4, bool utf8Names = false) {
     writeFile("INPUT.TXT", input);
     RunSettings settings;
     settings.inputName = "INPUT.TXT";
@@ -57,6 +57,7 @@ struct SplitRun {
     settings.tabWidth = tabWidth;
     settings.pageLength = pageLength;
     settings.reservedLines = reservedLines;
+    settings.utf8Names = utf8Names;
     TextFiles files;
     files.openFile("INPUT.TXT", OpenMode::Binary, 1);
     splitMessage(console, files, settings);
@@ -326,28 +327,38 @@ TEST(MessageSplitter, LongLinesUpToOneMebibyte) {
       page1.ends_with("\r\n" + std::string(63, 'w') + "_ \r\n\r\n'>>> Continued on page 2 \r\n"));
   EXPECT_EQ(readFile("LONG2.TV"), crlf({"'>>> Start of page 2.", "", "b", "", kTop, kBottom, ""}));
 
+  // The UTF-8 prefix of six two-byte characters names its pages by whole characters; the
+  // file named by its first six bytes is another one.
+  const std::string wide = "\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84";
   struct Case {
     std::string text;
+    std::string prefix;
+    bool utf8Names;
     std::string report;
   } cases[] = {
-      {numberedLines(20) + std::string(kMaxLineLength + 1, 'x') + "\nafter\n",
+      {numberedLines(20) + std::string(kMaxLineLength + 1, 'x') + "\nafter\n", "OLD", false,
        "Line too long (line 21) while reading INPUT.TXT"},
-      {numberedLines(20) + "\t" + std::string(kMaxLineLength - 3, 'x') + "\n",
+      {numberedLines(20) + "\t" + std::string(kMaxLineLength - 3, 'x') + "\n", "OLD", false,
+       "Line too long (line 21) while reading INPUT.TXT"},
+      {numberedLines(20) + std::string(kMaxLineLength + 1, 'x') + "\n", wide, true,
        "Line too long (line 21) while reading INPUT.TXT"},
   };
   for (const Case& c : cases) {
     TempDir other;
     writeFile("OTHER1.TV", "a page of another run");
+    writeFile(wide.substr(0, 6) + "1.TV", "a file of another name");
     SplitRun failing;
     std::string report;
     try {
-      failing.run(c.text, "OLD", 5, 0);
+      failing.run(c.text, c.prefix, 5, 0, 4, c.utf8Names);
     } catch (const TavrinError& e) {
       report = e.reportLine();
     }
     EXPECT_EQ(report, c.report);
     // Pages 1 to 20 were written and are gone again; what was there before stays.
-    EXPECT_EQ(testing::filesIn("."), (std::vector<std::string>{"INPUT.TXT", "OTHER1.TV"}));
+    EXPECT_EQ(testing::filesIn("."),
+              (std::vector<std::string>{"INPUT.TXT", "OTHER1.TV", wide.substr(0, 6) + "1.TV"}))
+        << c.prefix;
   }
 }
 
