@@ -63,6 +63,7 @@ struct Row {
   int status;
   bool mailFirst = false;  // an unrelated message of 7 KB comes first
   std::string answers = "";
+  int quoted = 0;  // a reply quoting the start of this page comes first
 };
 
 // Pages that begin past the first 4096 bytes are proposed, and Y reads them.
@@ -80,6 +81,17 @@ std::string unrelatedMail() {
 // middle.
 std::string capture(const std::vector<std::string>& pages, const Row& row) {
   std::string text = row.mailFirst ? unrelatedMail() : "";
+  if (row.quoted != 0) {
+    // The reply's quoted marker is the first one in the file, but it does not begin a line.
+    text += crlf({"From reader@example.org", "Subject: Re: pages", "", "You wrote:"});
+    std::string page = pages[static_cast<std::size_t>(row.quoted - 1)];
+    for (int i = 0; i < 6; ++i) {
+      const std::size_t end = page.find("\r\n") + 2;
+      text += "> " + page.substr(0, end);
+      page.erase(0, end);
+    }
+    text += crlf({"Is this right?", ""});
+  }
   for (int n : row.pages) {
     std::string page = pages[static_cast<std::size_t>(std::abs(n) - 1)];
     if (n < 0) page.resize(page.size() / 2);
@@ -144,6 +156,8 @@ TEST(CapturePages, TheExtractorReadsPagesInPageOrderAndTellsWhatIsMissing) {
                   0,
                   false,
                   kYes});
+  // The quoted copy of page 1 is no page: the one that begins a line is.
+  rows.push_back({"a reply quoting page 1 first", {1, 2, 3, 4, 5, 6, 7}, {}, 0, false, "", 1});
   // Without page 1 nothing is proposed, nothing asked and nothing written.
   rows.push_back({"without page 1", {2, 3, 4, 5, 6, 7}, {"Missing: page 1."}, 1});
   for (const Row& row : rows) {
@@ -190,6 +204,8 @@ TEST(CapturePages, TheFilterReadsPagesInPageOrderAndTellsWhatIsMissing) {
   std::vector<Row> rows = kCommonRows;
   rows.push_back({"all reversed", {7, 6, 5, 4, 3, 2, 1}, {"Out of order: read in page order."}, 0});
   rows.push_back({"page 1 left out", {2, 3, 4, 5, 6, 7}, {"Missing: page 1."}, 1});
+  // The quoted copy of page 2 is no page, so the whole page 2 is not taken for a copy.
+  rows.push_back({"a reply quoting page 2 first", {1, 2, 3, 4, 5, 6, 7}, {}, 0, false, "", 2});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     writeFile("CAPTURE.TXT", capture(pages, row));
@@ -214,11 +230,11 @@ namespace {
 // question. The answers after it move down by one.
 TEST(CapturePages, AMarkerDeepInAMailboxIsProposed) {
   const std::string mail = unrelatedMail();
-  const std::string page = crlf({"'>>> Start of page 1.", "", "The message", "",
-                                 "'" + std::string(6, '_') + "O_/" + std::string(18, '_') +
-                                     "| SNIP |" + std::string(18, '_') + "\\_O" +
-                                     std::string(6, '_'),
-                                 ""});
+  const std::string page =
+      crlf({"'>>> Start of page 1.", "", "The message", "",
+            "'" + std::string(6, '_') + "O_/" + std::string(18, '_') + "| SNIP |" +
+                std::string(18, '_') + "\\_O" + std::string(6, '_'),
+            ""});
   // A quoted copy of the marker comes first and does not count.
   const std::string quoted = "> '>>> Start of page 1.\r\n";
   const std::string box = mail + quoted + page;

@@ -284,8 +284,33 @@ CutCapture PageCutter::finish(int64_t end) {
   return std::move(s.cut);
 }
 
+int64_t firstPagePosition(Console& console, TextFiles& files, int channel, int64_t markerPosition,
+                          CaptureFormat format) {
+  if (markerPosition <= 1) return markerPosition;
+  // The line read from the byte before the marker ends there when that byte ends a line.
+  std::string_view line;
+  files.setPosition(channel, markerPosition - 1);
+  files.readLineWithin(channel, line);
+  const int64_t afterLine = files.position(channel);
+  if (afterLine <= markerPosition || line.empty()) return markerPosition;
+  const FormatLines kinds = FormatLines::of(format);
+  const std::optional<int64_t> page = kinds.startedPage(line.substr(1));
+  if (!page) return markerPosition;
+  while (!files.atEnd(channel)) {
+    console.throwIfEnding();
+    const int64_t begin = files.position(channel);
+    if (files.readLineWithin(channel, line) && kinds.startedPage(line) == page) {
+      // A copy that begins a line: the one inside a line is no page. A message is cut from
+      // the line after it, so that no page in between is lost.
+      return format == CaptureFormat::Script ? begin : afterLine;
+    }
+  }
+  return markerPosition;
+}
+
 CutCapture cutCapture(Console& console, TextFiles& files, int channel, int64_t markerPosition,
                       CaptureFormat format) {
+  markerPosition = firstPagePosition(console, files, channel, markerPosition, format);
   PageCutter cutter(format, true);
   // A script's later pages may stand before its page 1, so the whole input is read; a
   // message's first page marker is the first one in the input.

@@ -83,10 +83,17 @@ class PageCutter {
   std::unique_ptr<State> state_;
 };
 
+// Where the cutting of a capture begins: markerPosition, unless the marker found there
+// stands inside a line (a reply's quoted copy, "> '>>> Start of page 2.") and a copy of the
+// page it starts begins a line further on; the quoted copy is then no page: a script's
+// page 1 begins at that copy, a message is cut from the line after the quoted one.
+int64_t firstPagePosition(Console& console, TextFiles& files, int channel, int64_t markerPosition,
+                          CaptureFormat format);
+
 // Reads the input open on channel (input mode) and cuts it into its pages. A script's page 1
-// begins at markerPosition, where the marker was found, and the lines before it are
+// begins at firstPagePosition, where the marker was found, and the lines before it are
 // searched too, since later pages may have been saved first; a message is cut from
-// markerPosition on. A page 1 begins a second posting only when the posting before has its
+// firstPagePosition on. A page 1 begins a second posting only when the posting before has its
 // page 1 and has ended (the trailer's last line, the closing snip banner); a script gives its
 // first posting only. A line too long to keep is passed over; failures to read propagate,
 // and so does an ending signal, which the console is asked about at every line.

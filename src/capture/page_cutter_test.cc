@@ -58,6 +58,7 @@ struct Piece {
   int page = 0;           // 0: the junk below
   std::string tag = "a";  // the posting
   bool cutShort = false;  // the page is cut off in its middle
+  bool quoted = false;    // each line quoted by a reply ("> ")
 };
 
 // Mail between pages: apostrophe lines and look-alikes of every page-break line, none of
@@ -111,6 +112,15 @@ TEST(PageCutter, CutsPagesIntoPageOrderAndTellsWhatTheNumbersSay) {
        {"The capture ends inside page 3."}},
       {"mail between pages", {{1}, {0}, {2}, {0}, {0}, {3}, {0}}, {{1}, {2}, {3}, {0}}, {}},
       {"marker inside a line", {{1}, {2}, {3}}, {{1}, {2}, {3}}, {}, "\r\n", "> "},
+      // The marker found is a reply's quoted copy of a page that begins a line further on.
+      {"quoted copy of page 1 first",
+       {{1, "q", false, true}, {0}, {1}, {2}, {3}},
+       {{1}, {2}, {3}},
+       {}},
+      {"quoted copy of page 2 first",
+       {{2, "q", false, true}, {0}, {1}, {2}, {3}},
+       {{1}, {2}, {3}},
+       {}},
   };
   for (CaptureFormat format : {CaptureFormat::Script, CaptureFormat::Message}) {
     const bool script = format == CaptureFormat::Script;
@@ -120,13 +130,16 @@ TEST(PageCutter, CutsPagesIntoPageOrderAndTellsWhatTheNumbersSay) {
         if (p.page == 0) return joinLines(kJunk, c.lineEnd);
         Lines lines = script ? scriptPage(p.page, p.tag) : messagePage(p.page, p.tag);
         if (p.cutShort) lines.resize(script ? 2 : 3);  // before its ending
+        if (p.quoted) {
+          for (std::string& line : lines) line = "> " + line;
+        }
         return joinLines(lines, c.lineEnd);
       };
       std::string capture = c.before;
       int64_t marker = 0;
       for (const Piece& p : c.capture) {
         if (marker == 0 && (p.page == 1 || (!script && p.page != 0))) {
-          marker = static_cast<int64_t>(capture.size()) + 1;
+          marker = static_cast<int64_t>(capture.size()) + (p.quoted ? 3 : 1);
         }
         capture += text(p);
       }

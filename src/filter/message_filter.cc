@@ -154,7 +154,8 @@ namespace {
 bool filterInInputOrder(MessageFilter& filter, Console& console, TextFiles& files,
                         int64_t markerPosition, CaptureReport& report) {
   PageCutter cutter(CaptureFormat::Message, false);
-  files.setPosition(kInputChannel, markerPosition);
+  files.setPosition(kInputChannel, firstPagePosition(console, files, kInputChannel, markerPosition,
+                                                     CaptureFormat::Message));
   std::string_view line;
   while (!files.atEnd(kInputChannel)) {
     console.throwIfEnding();
