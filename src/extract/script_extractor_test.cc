@@ -24,11 +24,17 @@ std::string bytesOf(std::initializer_list<int> values) {
 
 TEST(ScriptExtractorTest, WorkedExampleRebuildsTheFourBytes) {
   // Once into a fresh directory, once over an older, longer file of the same name (the
-  // replacement allowed), which must not keep its tail.
+  // replacement allowed), which must not keep its tail; the file that takes its place keeps
+  // its permissions (a private file stays private, a program stays executable).
+  namespace fs = std::filesystem;
+  const fs::perms older = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec;
   for (bool staleFile : {false, true}) {
     SCOPED_TRACE(staleFile ? "over an older file" : "fresh");
     TempDir dir;
-    if (staleFile) writeFile("DATA.BIN", "0123456789");
+    if (staleFile) {
+      writeFile("DATA.BIN", "0123456789");
+      fs::permissions("DATA.BIN", older);
+    }
     Extraction run = runExtract("DATA1.BAS", joinLines(data1Lines()), nullptr, "y\r");
     EXPECT_EQ(run.status, 0);
     std::vector<std::string> rows = {"", "Examining DATA1.BAS...", "Loading DATA1.BAS..."};
@@ -40,6 +46,9 @@ TEST(ScriptExtractorTest, WorkedExampleRebuildsTheFourBytes) {
     EXPECT_EQ(run.rows, rows);
     EXPECT_EQ(readFile("DATA.BIN"), bytesOf({0, 0, 0, 255}));
     EXPECT_EQ(filesIn("."), (std::vector<std::string>{"DATA.BIN", "DATA1.BAS"}));
+    if (staleFile) {
+      EXPECT_EQ(fs::status("DATA.BIN").permissions(), older);
+    }
   }
 }
 

@@ -19,6 +19,7 @@ struct EntryInfo {
   EntryType type = EntryType::File;
   FileIdentity identity;
   int64_t size = 0;
+  uint32_t permissions = 0644;  // the read, write and execute bits of owner, group, others
 };
 
 // One state of a directory: any change of its entries gives another stamp.

@@ -71,6 +71,14 @@ PendingFile::PendingFile(FileSystem& fs, const std::string& name) : fs_(fs) {
     }
   }
   fs.resolver().noteCreated(temporaryPath_);
+  // A file it replaces stays as private (or as executable) as it was, from the first byte.
+  if (there && there->type == EntryType::File) {
+    try {
+      file_->setPermissions(there->permissions);
+    } catch (const FileSystemError&) {
+      // A file system without permissions: the file has the ones it was made with.
+    }
+  }
 }
 
 PendingFile::~PendingFile() { abandon(); }

@@ -53,6 +53,8 @@ class File {
   virtual int64_t length() = 0;
   virtual void truncate(int64_t length) = 0;
   virtual EntryInfo info() = 0;
+  // Sets the read, write and execute bits of owner, group and others.
+  virtual void setPermissions(uint32_t permissions) = 0;
   // Closes the file, reporting a failure of writes the system had still held back.
   virtual void close() = 0;
 };
@@ -116,10 +118,10 @@ class FileSystem {
 };
 
 // The rebuilt file: written into a new temporary file beside its name, which takes the
-// name's place only by commit(). Left without commit (abandon(), or destroyed on any
-// failure or exception), a file or link that was there under the name before stays as it
-// was and the temporary file is removed; where nothing was there, the bytes written so far
-// take the name.
+// name's place only by commit(); it has the permissions of a file it replaces. Left without
+// commit (abandon(), or destroyed on any failure or exception), a file or link that was
+// there under the name before stays as it was and the temporary file is removed; where
+// nothing was there, the bytes written so far take the name.
 class PendingFile {
  public:
   // Resolves name, notes whether something is there (a directory there is refused with

@@ -78,6 +78,7 @@ EntryInfo infoOf(const struct stat& st) {
                                     : EntryType::Other;
   info.identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   info.size = st.st_size;
+  info.permissions = static_cast<uint32_t>(st.st_mode & 0777);
   return info;
 }
 
@@ -123,6 +124,10 @@ class PosixFile : public File {
     struct stat st;
     if (::fstat(fd_, &st) != 0) fail(errno);
     return infoOf(st);
+  }
+
+  void setPermissions(uint32_t permissions) override {
+    if (::fchmod(fd_, static_cast<mode_t>(permissions & 0777)) != 0) fail(errno);
   }
 
   void close() override {

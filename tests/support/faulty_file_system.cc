@@ -26,6 +26,7 @@ class FaultyFile : public File {
   int64_t length() override { return inner_->length(); }
   void truncate(int64_t length) override { inner_->truncate(length); }
   EntryInfo info() override { return inner_->info(); }
+  void setPermissions(uint32_t permissions) override { inner_->setPermissions(permissions); }
   void close() override {
     inner_->close();
     if (failClose_) throw FileSystemError(FileFailure::DiskFull);

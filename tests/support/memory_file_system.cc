@@ -10,6 +10,7 @@ struct MemoryFileSystem::Node {
   uint64_t inode = 0;
   std::string data;     // a file's bytes, a link's target
   int64_t changes = 0;  // a directory's count of changes to its entries
+  uint32_t permissions = 0644;
 };
 
 namespace {
@@ -68,8 +69,12 @@ class MemoryFile : public File {
   int64_t length() override { return static_cast<int64_t>(node_->data.size()); }
   void truncate(int64_t length) override { node_->data.resize(static_cast<std::size_t>(length)); }
   EntryInfo info() override {
-    return {node_->type, {kDevice, node_->inode}, static_cast<int64_t>(node_->data.size())};
+    return {node_->type,
+            {kDevice, node_->inode},
+            static_cast<int64_t>(node_->data.size()),
+            node_->permissions};
   }
+  void setPermissions(uint32_t permissions) override { node_->permissions = permissions & 0777; }
   void close() override {
     if (open_) --*openCount_;
     open_ = false;
@@ -223,7 +228,10 @@ std::optional<EntryInfo> MemoryFileSystem::infoAt(const std::string& path, bool 
   try {
     std::shared_ptr<Node> node = find(walk(path, followLast));
     if (!node) return std::nullopt;
-    return EntryInfo{node->type, {kDevice, node->inode}, static_cast<int64_t>(node->data.size())};
+    return EntryInfo{node->type,
+                     {kDevice, node->inode},
+                     static_cast<int64_t>(node->data.size()),
+                     node->permissions};
   } catch (const FileSystemError&) {
     return std::nullopt;
   }
