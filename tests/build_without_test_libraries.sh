@@ -1,7 +1,8 @@
 #!/bin/sh
 # Configures and builds the source tree with the test libraries hidden (pkg-config finds
-# nothing, GoogleTest is not looked for): configure must say in one line what is missing
-# and still build a tavrin that runs, and no test targets.
+# nothing, GoogleTest is not looked for): configure must say in one line what is missing,
+# define no test targets, and the whole build (every target, as the README's first command
+# builds it) must give a tavrin that runs: it answers --version and encodes the example.
 #   build_without_test_libraries.sh SOURCE_DIR CXX_COMPILER
 set -eu
 src=$1
@@ -26,14 +27,21 @@ if cmake --build "$work/build" --target help | grep -q '_test'; then
   echo "test targets were defined although their libraries are missing"
   exit 1
 fi
-cmake --build "$work/build" --target tavrin -j4 >"$work/build.log" 2>&1 || {
+cmake --build "$work/build" -j4 >"$work/build.log" 2>&1 || {
   tail -n 40 "$work/build.log"
-  echo "tavrin did not build without the test libraries"
+  echo "the build did not succeed without the test libraries"
   exit 1
 }
 version=$("$work/build/tavrin" --version)
 [ "$version" = "tavrin 6.1" ] || {
   echo "the program built without the test libraries answers --version with: $version"
+  exit 1
+}
+mkdir "$work/run"
+(cd "$work/run" && "$work/build/tavrin" "$src/examples/hello.bin" </dev/null >transcript.txt) &&
+  [ -s "$work/run/HELLO1.BAS" ] || {
+  cat "$work/run/transcript.txt"
+  echo "the program built without the test libraries did not encode examples/hello.bin"
   exit 1
 }
 echo "tavrin built and ran without the test libraries"
