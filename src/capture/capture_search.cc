@@ -1,6 +1,8 @@
 #include "capture/capture_search.h"
 
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "capture/page_cutter.h"
 #include "encode/script_format.h"
@@ -14,20 +16,28 @@ CaptureSearch searchWholeInput(Console& console, TextFiles& files) {
   CaptureSearch rest;
   int64_t startLine = 0;  // the position of the line read last when it was a start line
   std::string_view line;
+  // The first bytes of the lines looked for: every other line is passed over unread.
+  std::array<bool, 256> firsts{};
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    firsts[static_cast<std::size_t>(b)] = c == scriptMarkerText.front() ||
+                                          c == kPageMarker.front() || c == kStartLead.front() ||
+                                          isScriptDataLine(std::string_view(&c, 1));
+  }
   files.setPosition(1, 1);
   while (!files.atEnd(1)) {
     console.throwIfEnding();
+    if (files.skipLines(1, firsts) > 0) {
+      startLine = 0;
+      continue;
+    }
     const int64_t begin = files.position(1);
     // A line too long to keep is no marker line.
     if (!files.readLineWithin(1, line)) {
       startLine = 0;
       continue;
     }
-    // Nearly every line is passed over at its first byte: none of the lines looked for
-    // begins with it.
-    const char first = line.empty() ? '\0' : line.front();
-    if (first != scriptMarkerText.front() && first != kPageMarker.front() &&
-        first != kStartLead.front() && !isScriptDataLine(line)) {
+    if (line.empty() || !firsts[static_cast<unsigned char>(line.front())]) {
       startLine = 0;
       continue;
     }

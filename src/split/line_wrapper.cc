@@ -1,9 +1,9 @@
 #include "split/line_wrapper.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
+#include "common/byte_search.h"
 #include "common/shared_tables.h"
 #include "common/tavrin_error.h"
 #include "common/text.h"
@@ -42,14 +42,6 @@ std::size_t cutColumn(const PassText& pass) {
   return kWrapWidth;
 }
 
-// Bytes that can change a cut's kind outside a string literal: a quote, an apostrophe, and
-// the first letter of REM.
-constexpr auto kKindBytes = [] {
-  std::array<bool, 256> table{};
-  for (unsigned char c : {'"', '\'', 'R', 'r'}) table[c] = true;
-  return table;
-}();
-
 // Scans columns 1 to cut, the cut column included, for a comment start outside a string
 // literal; otherwise the cut lies in a literal when an odd number of quotes came before.
 // The lead goes column by column; the rest, which is nearly all of it, jumps from one byte
@@ -76,7 +68,10 @@ CutKind cutKind(const PassText& pass, std::size_t cut) {
       inString = false;
       continue;
     }
-    while (i < end && !kKindBytes[static_cast<unsigned char>(rest[i])]) ++i;
+    // Outside a literal only a quote, an apostrophe or the first letter of REM matter.
+    const char* from = rest.data() + i;
+    i +=
+        static_cast<std::size_t>(findAnyOf<kQuote, '\'', 'R', 'r'>(from, rest.data() + end) - from);
     if (i == end) break;
     const char c = rest[i];
     if (c == kQuote) {

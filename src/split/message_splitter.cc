@@ -149,9 +149,14 @@ BodyOutcome fillBody(MessageSplitter& s) {
       const WrappedLine& piece = s.pieces[i];
       // An empty line on the page's last regular number would end the body blank.
       if (piece.empty() && s.bodyNumber == s.lastBodyNumber) continue;
-      s.files.write(kPageChannel, piece.lead);
-      s.files.write(kPageChannel, piece.body);
-      s.files.writeLine(kPageChannel, piece.tail);
+      // Most lines are one piece without marks: one write.
+      if (!piece.lead.empty()) s.files.write(kPageChannel, piece.lead);
+      if (piece.tail.empty()) {
+        s.files.writeLine(kPageChannel, piece.body);
+      } else {
+        s.files.write(kPageChannel, piece.body);
+        s.files.writeLine(kPageChannel, piece.tail);
+      }
     }
   }
   return BodyOutcome::Filled;

@@ -1,13 +1,10 @@
 #include "textio/text_files.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "common/byte_search.h"
 #include "common/tavrin_error.h"
 #include "common/text.h"
 #include "textio/file_errors.h"
@@ -28,25 +25,11 @@ constexpr char kCr = 13;
 constexpr char kLf = 10;
 constexpr char kNul = 0;
 constexpr char kCtrlZ = 26;
-bool isLineSpecial(char b) { return b == kCr || b == kLf || b == kNul || b == kCtrlZ; }
 
 // The first CR, LF, NUL or Ctrl-Z in [p, end), end when there is none: the bytes that stop
-// the scan of a line, found in one pass, sixteen bytes at a time where the processor can.
+// the scan of a line, found in one pass.
 const char* findLineSpecial(const char* p, const char* end) {
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8(kCr), lf = _mm_set1_epi8(kLf);
-  const __m128i nul = _mm_setzero_si128(), ctrlZ = _mm_set1_epi8(kCtrlZ);
-  for (; end - p >= 16; p += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hits =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
-                     _mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, ctrlZ)));
-    const int mask = _mm_movemask_epi8(hits);
-    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-  }
-#endif
-  while (p < end && !isLineSpecial(*p)) ++p;
-  return p;
+  return findAnyOf<kCr, kLf, kNul, kCtrlZ>(p, end);
 }
 
 // The bytes that may follow a Ctrl-Z that marks the end of the file: more Ctrl-Z, NUL
@@ -467,7 +450,7 @@ std::string_view TextFiles::readLineView(int number) {
 
 bool TextFiles::readLineWithin(int number, std::string_view& line) {
   Channel& c = channel(number);
-  if (c.mode == OpenMode::Input && !c.pendingWrite && !c.ctrlZMet && c.cursor < c.filled) {
+  if (!writesOnly(c.mode) && !c.pendingWrite && !c.ctrlZMet && c.cursor < c.filled) {
     // A line that lies whole in the buffer, its line end included, with no NUL or Ctrl-Z
     // in it, is shown where it stands; anything else is read by the rules in full.
     const char* data = c.buffer.data();
@@ -494,6 +477,28 @@ bool TextFiles::readLineWithin(int number, std::string_view& line) {
   const bool kept = readLineWithin(number, c.lineCopy);
   line = c.lineCopy;
   return kept;
+}
+
+std::size_t TextFiles::skipLines(int number, const std::array<bool, 256>& firsts) {
+  Channel& c = channel(number);
+  if (writesOnly(c.mode) || c.pendingWrite || c.ctrlZMet) return 0;
+  const char* data = c.buffer.data();
+  const char* end = data + c.filled;
+  std::size_t skipped = 0;
+  for (;;) {
+    const char* begin = data + c.cursor;
+    if (begin == end || firsts[static_cast<unsigned char>(*begin)]) break;
+    const char* special = findLineSpecial(begin, end);
+    // A NUL, a Ctrl-Z or a CR whose next byte is not in the buffer: read by the rules.
+    const bool cr = special < end && *special == kCr && special + 1 < end && special[1] != kNul;
+    if (!(special < end && *special == kLf) && !cr) break;
+    if (static_cast<std::size_t>(special - begin) > kMaxLineLength) break;
+    c.lineStart = c.bufferStart + static_cast<int64_t>(c.cursor);
+    c.lineEnd = !cr ? LineEnd::Lf : special[1] == kLf ? LineEnd::CrLf : LineEnd::Cr;
+    c.cursor = static_cast<std::size_t>(special - data) + (c.lineEnd == LineEnd::CrLf ? 2 : 1);
+    ++skipped;
+  }
+  return skipped;
 }
 
 LineEnd TextFiles::lastLineEnd(int channel) const { return this->channel(channel).lineEnd; }

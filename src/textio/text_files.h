@@ -5,6 +5,7 @@
 // Every failure is a TavrinError carrying the fixed message and the file's name.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -84,6 +85,11 @@ class TextFiles {
   std::string_view readLineView(int channel);
   // readLineWithin, the line shown in place as by readLineView.
   bool readLineWithin(int channel, std::string_view& line);
+  // Passes over the lines ahead that begin with none of the bytes marked in
+  // firsts (an empty line begins with none), as long as they lie whole in the read buffer
+  // with no NUL or Ctrl-Z in them; the next line is then one to read with readLineWithin.
+  // How many lines were passed over.
+  std::size_t skipLines(int channel, const std::array<bool, 256>& firsts);
   LineEnd lastLineEnd(int channel) const;
   // "Line too long (line N) while reading NAME" for the line read last; N counts the
   // lines of the file from 1, as readLine reads them from its start.
