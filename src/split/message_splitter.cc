@@ -44,6 +44,8 @@ struct MessageSplitter {
   int64_t inputSize = 0;
   int statusRow = 0;  // 0 until the first status text is shown
   int statusColumn = 0;
+  int64_t shownPercent = -1;  // the percentage shown at the status position; -1 for none
+  int64_t nextPercentAt = 0;  // the input position from which the percentage is higher
 
   // The input line being taken: a view into the input's read buffer, valid until the next
   // read, or into expanded when it held tabs.
@@ -71,6 +73,7 @@ void openPage(MessageSplitter& s) {
   s.console.write(std::string(kPageFileExtension) + " ");
   s.statusRow = s.console.cursorRow();
   s.statusColumn = s.console.cursorColumn();
+  s.shownPercent = -1;
 
   s.files.openFile(name + std::string(kPageFileExtension), OpenMode::Fresh, kPageChannel,
                    kPageBufferSize);
@@ -83,10 +86,15 @@ void openPage(MessageSplitter& s) {
 }
 
 void reportProgress(MessageSplitter& s) {
+  // The mark changes with the percentage only: drawn again before the position reaches the
+  // next one, it would leave the screen as it is.
+  const int64_t position = s.files.position(kInputChannel);
+  if (s.shownPercent >= 0 && position < s.nextPercentAt) return;
   // 64-bit: 100 times the position leaves the 32-bit range on inputs above 21 MB. An input
   // emptied after the prompts has a length of 0 here: it counts as all done.
-  const int64_t percent =
-      s.inputSize <= 0 ? 100 : 100 * s.files.position(kInputChannel) / s.inputSize;
+  const int64_t percent = s.inputSize <= 0 ? 100 : 100 * position / s.inputSize;
+  s.nextPercentAt = s.inputSize <= 0 ? INT64_MAX : ((percent + 1) * s.inputSize + 99) / 100;
+  s.shownPercent = percent;
   const char spinner = kSpinnerChars[static_cast<std::size_t>(percent & 3)];
   s.console.locate(s.statusRow, s.statusColumn);
   s.console.write(formatMarkPercent(std::string_view(&spinner, 1), percent));
