@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/byte_search.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/shared_tables.h"
 #include "common/tavrin_error.h"
 #include "common/text.h"
@@ -42,6 +45,37 @@ std::size_t cutColumn(const PassText& pass) {
   return kWrapWidth;
 }
 
+bool isRemStart(char r, char e) { return (r == 'R' || r == 'r') && (e == 'E' || e == 'e'); }
+
+// The first byte of rest[i, end) that can end a plain stretch: a quote, an apostrophe, or an
+// R with an E after it in either case, which may begin REM (the E may lie at end). end when
+// there is none. Sixteen bytes at a time where the processor can.
+std::size_t nextKindByte(std::string_view rest, std::size_t i, std::size_t end) {
+  const char* data = rest.data();
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8(kQuote), apostrophe = _mm_set1_epi8('\'');
+  const __m128i lowerCase = _mm_set1_epi8(0x20);
+  const __m128i r = _mm_set1_epi8('r'), e = _mm_set1_epi8('e');
+  // The byte after each of the sixteen is loaded as well: 17 bytes must lie in rest.
+  for (; i < end && i + 17 <= rest.size(); i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 1));
+    const __m128i rem = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(v, lowerCase), r),
+                                      _mm_cmpeq_epi8(_mm_or_si128(next, lowerCase), e));
+    const __m128i hits =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, apostrophe)), rem);
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (end - i < 16) mask &= (1u << (end - i)) - 1;
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  for (; i < end; ++i) {
+    const char c = data[i];
+    if (c == kQuote || c == '\'' || (i + 1 < rest.size() && isRemStart(c, data[i + 1]))) return i;
+  }
+  return end;
+}
+
 // Scans columns 1 to cut, the cut column included, for a comment start outside a string
 // literal; otherwise the cut lies in a literal when an odd number of quotes came before.
 // The lead goes column by column; the rest, which is nearly all of it, jumps from one byte
@@ -68,10 +102,8 @@ CutKind cutKind(const PassText& pass, std::size_t cut) {
       inString = false;
       continue;
     }
-    // Outside a literal only a quote, an apostrophe or the first letter of REM matter.
-    const char* from = rest.data() + i;
-    i +=
-        static_cast<std::size_t>(findAnyOf<kQuote, '\'', 'R', 'r'>(from, rest.data() + end) - from);
+    // Outside a literal only a quote, an apostrophe or the start of REM matter.
+    i = nextKindByte(rest, i, end);
     if (i == end) break;
     const char c = rest[i];
     if (c == kQuote) {
