@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "common/byte_search.h"
@@ -49,6 +50,14 @@ bool isBinary(OpenMode mode) {
 // cleared when it is made (a page file's 64 KB, thousands of times in a wrap).
 class ByteBuffer {
  public:
+  ByteBuffer() = default;
+  ByteBuffer(ByteBuffer&& other) noexcept
+      : bytes_(std::move(other.bytes_)), size_(std::exchange(other.size_, 0)) {}
+  ByteBuffer& operator=(ByteBuffer&& other) noexcept {
+    bytes_ = std::move(other.bytes_);
+    size_ = std::exchange(other.size_, 0);
+    return *this;
+  }
   void resize(std::size_t n) {
     bytes_.reset(new char[n]);
     size_ = n;
@@ -372,7 +381,12 @@ void TextFiles::openFile(const FileName& name, OpenMode mode, int channel, std::
   c->writeCapacity = std::max<std::size_t>(bufferSize, 1);
   std::size_t size = c->writeCapacity;
   if (!isWriting(mode) || isBinary(mode)) size = std::max(size, kMinReadAhead);
-  c->buffer.resize(size);
+  if (retired_ && retired_->buffer.size() == size) {
+    c->buffer = std::move(retired_->buffer);
+  } else {
+    c->buffer.resize(size);
+  }
+  retired_.reset();
   channels_[channel - 1] = std::move(c);
 }
 
@@ -626,6 +640,8 @@ void TextFiles::closeFile(int number) {
     return;
   }
   onFile(*c, action, [](File& f) { f.close(); });
+  std::string().swap(c->lineCopy);
+  retired_ = std::move(c);
 }
 
 void TextFiles::commitFile(int number) {

@@ -138,6 +138,9 @@ class TextFiles {
   std::unique_ptr<FileSystem> ownFs_;
   FileSystem& fs_;
   std::unique_ptr<Channel> channels_[2];
+  // The last channel closed: its buffer serves the next channel that asks for one of the
+  // same size (a wrap opens thousands of page files one after another).
+  std::unique_ptr<Channel> retired_;
 };
 
 }  // namespace tavrin

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/failure.h"
@@ -170,6 +172,48 @@ TEST(TextFilesReadLine, LineEndsSplitAcrossReadAheadBlocks) {
     EXPECT_EQ(lines[4], std::string(65532, 'd'));
     EXPECT_EQ(lines[5], "last");
   }
+}
+
+// A search that wants only the lines beginning with an apostrophe passes over the others
+// and meets the same lines, at the same positions, as one that reads every line: across
+// read-ahead blocks, with NUL bytes (a line whose NUL comes first begins with what follows
+// it), CR LF pairs cut by a block's end, and Ctrl-Z bytes in lines and at the end.
+TEST(TextFilesReadLine, PassingOverLinesByTheirFirstByte) {
+  std::mt19937 random(20241224);
+  const char alphabet[] = {'\'', 'a', '\r', '\n', '\0', 26};
+  std::discrete_distribution<int> pick({5, 60, 10, 10, 3, 0.3});
+  std::string bytes;
+  for (int i = 0; i < 400000; ++i) bytes += alphabet[pick(random)];
+  bytes += "\r\n\x1A";
+  TempDir dir;
+  writeFile("IN.TXT", bytes);
+  std::array<bool, 256> firsts{};
+  firsts[static_cast<unsigned char>('\'')] = true;
+
+  using Found = std::vector<std::pair<std::string, int64_t>>;
+  Found every, skipping;
+  std::size_t lines = 0, passed = 0, read = 0;
+  TextFiles files;
+  files.openFile("IN.TXT", OpenMode::Input, 1);
+  while (!files.atEnd(1)) {
+    const std::string line = files.readLine(1);
+    ++lines;
+    if (line.starts_with('\'')) every.emplace_back(line, files.position(1));
+  }
+  files.closeFile(1);
+  files.openFile("IN.TXT", OpenMode::Input, 1);
+  while (!files.atEnd(1)) {
+    if (const std::size_t n = files.skipLines(1, firsts)) {
+      passed += n;
+      continue;
+    }
+    const std::string line(files.readLineView(1));
+    ++read;
+    if (line.starts_with('\'')) skipping.emplace_back(line, files.position(1));
+  }
+  EXPECT_GT(passed, 1000u);
+  EXPECT_EQ(passed + read, lines);
+  EXPECT_EQ(skipping, every);
 }
 
 TEST(TextFilesReadLine, LinesUpToOneMebibyte) {
