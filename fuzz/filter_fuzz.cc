@@ -6,12 +6,14 @@
 // reference reader finds there (CR LF, CR, LF; NUL bytes dropped; Ctrl-Z only as the
 // closing end mark) written again with CR LF. The same bytes as a text, wrapped by
 // the program's own splitter, give pages that are not cut when whole and in order, and
-// that give the same text shuffled as in order.
+// that give the same text shuffled as in order. A line over 1 MiB put right after a
+// continuation line changes nothing.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "capture/page_cutter.h"
@@ -174,6 +176,41 @@ void wrappedPages(const std::string& text, int pageLength, int reservedLines, ui
   }
 }
 
+// Where the line after the first continuation line begins, reading from the page marker
+// on as the filter does (lines by CR LF, CR and LF; the capture holds no NUL or Ctrl-Z),
+// or npos when no continuation line there has a line end.
+std::size_t afterFirstContinuationLine(const std::string& capture) {
+  const std::size_t marker = capture.find(tavrin::kPageMarker);
+  for (std::size_t start = marker == std::string::npos ? 0 : marker; start < capture.size();) {
+    const std::size_t end = capture.find_first_of("\r\n", start);
+    if (end == std::string::npos) break;
+    std::size_t next = end + 1;
+    if (capture[end] == '\r' && next < capture.size() && capture[next] == '\n') ++next;
+    const std::string_view line = std::string_view(capture).substr(start, end - start);
+    if (tavrin::rightTrim(line).starts_with(tavrin::kContinuationMarker)) return next;
+    start = next;
+  }
+  return std::string::npos;
+}
+
+// A line longer than a line may be, right after a continuation line, stands where the
+// filter skips: it is passed over, and the run ends as it did without it.
+void longLineAfterContinuation(const std::string& capture, const Filtered& run) {
+  if (capture.find_first_of(std::string("\0\x1A", 2)) != std::string::npos) return;
+  const std::size_t at = afterFirstContinuationLine(capture);
+  if (at == std::string::npos) return;
+  std::string longer = capture;
+  longer.insert(at, std::string(tavrin::kMaxLineLength + 1, 'h') + "\r\n");
+  const Filtered withLong = filterOnce(longer);
+  tavrin::fuzz::ScratchDir::get().clean();
+  // A failure of the run names a line one further on.
+  check(run.failure.empty() ? withLong.failure.empty()
+                            : withLong.failure.starts_with(tavrin::kLineTooLong),
+        "a long line between pages failed: " + withLong.failure);
+  check(withLong.status == run.status && withLong.text == run.text,
+        "a long line between pages changed the output");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -209,6 +246,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     check(twin.failure == failure, "the twin failed otherwise: " + twin.failure);
     check(lfOnly(twin.text) == lfOnly(out), "the twin's output differs");
   }
+
+  longLineAfterContinuation(capture, run);
 
   if (size >= 2) {
     const int pageLength = 5 + data[0] % 40;
