@@ -53,8 +53,9 @@ TEST(Options, HelpAndVersionPrintAndEndWithoutTheBanner) {
       continue;
     }
     EXPECT_EQ(r.output.rfind("Usage: tavrin [OPTION]... [FILE]\n", 0), 0u) << r.output;
-    for (const char* part : {"binary script", "split message", "extracted", "filtered", "piped",
-                             "Exit status", "-l, --page-length N", "-y, --yes", "man tavrin"}) {
+    for (const char* part :
+         {"binary script", "split message", "extracted", "filtered", "piped", "Exit status",
+          "-l, --page-length N", "-y, --yes", "man tavrin", "LF alone"}) {
       EXPECT_NE(r.output.find(part), std::string::npos) << part;
     }
     for (const std::string& line : transcriptLines(r.output)) {

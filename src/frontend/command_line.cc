@@ -22,6 +22,8 @@ constexpr std::string_view kUsage =
     "  a captured script  is extracted: the file it carries is rebuilt\n"
     "  a captured message is filtered back into one text, NAME.OUT\n"
     "Without FILE, or when it is not found, the file name is asked for.\n"
+    "Lines may end in CR LF, CR or LF alone; every file written ends its lines in\n"
+    "CR LF, except the filtered text, which takes the line ends of the capture.\n"
     "\n"
     "Options answer prompts in advance; a prompt that the run does not show ignores\n"
     "its option. Answers can also be piped in, one a line.\n"
