@@ -240,7 +240,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::erase(withoutNuls, '\0');
   const std::size_t nulsBefore =
       marker == std::string::npos ? 0 : std::count(capture.begin(), capture.begin() + marker, '\0');
-  if (marker != std::string::npos && withoutNuls.find(tavrin::kPageMarker) == marker - nulsBefore) {
+  // A marker inside a line (a quoted copy) gives way to a copy of its page that begins a
+  // line further on, which the twin, read from the marker, would not know of.
+  const std::size_t inTwin = marker - nulsBefore;
+  const bool inLine = marker != std::string::npos && inTwin > 0 &&
+                      withoutNuls[inTwin - 1] != '\n' && withoutNuls[inTwin - 1] != '\r';
+  const bool copyBeginsALine =
+      withoutNuls.find("\n" + std::string(tavrin::kPageMarker), inTwin) != std::string::npos ||
+      withoutNuls.find("\r" + std::string(tavrin::kPageMarker), inTwin) != std::string::npos;
+  if (marker != std::string::npos && withoutNuls.find(tavrin::kPageMarker) == inTwin &&
+      !(inLine && copyBeginsALine)) {
     const Filtered twin = filterOnce(referenceTwin(capture.substr(marker)));
     dir.clean();
     check(twin.failure == failure, "the twin failed otherwise: " + twin.failure);
