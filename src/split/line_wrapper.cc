@@ -128,7 +128,8 @@ std::string WrappedLine::text() const {
 std::string expandTabs(std::string text, int tabWidth) {
   if (text.find('\t') == std::string::npos) return text;
   std::string expanded;
-  return std::string(expandTabs(text, tabWidth, expanded));
+  expandTabs(text, tabWidth, expanded);  // a text with a tab is expanded into `expanded`
+  return expanded;
 }
 
 std::string_view expandTabs(std::string_view text, int tabWidth, std::string& storage) {
@@ -137,6 +138,7 @@ std::string_view expandTabs(std::string_view text, int tabWidth, std::string& st
   const std::size_t width = static_cast<std::size_t>(std::max(tabWidth, 1));
   std::string& expanded = storage;
   expanded.clear();
+  expanded.reserve(text.size() + width * 4);
   std::size_t from = 0;
   for (std::size_t tab = first; tab != std::string_view::npos; tab = text.find('\t', from)) {
     expanded.append(text, from, tab - from);
