@@ -26,6 +26,7 @@
 #include "fuzz_support.h"
 #include "split/message_format.h"
 #include "split/message_splitter.h"
+#include "support/reference_lines.h"
 #include "textio/text_files.h"
 #include "whole_pages.h"
 
@@ -34,29 +35,6 @@ namespace {
 using tavrin::fuzz::check;
 
 constexpr const char* kCapture = "CAPTURE.TXT";
-
-// The lines of bytes by the reading rules, stated on all of them at once, written again
-// with CR LF.
-std::string referenceTwin(std::string bytes) {
-  std::erase(bytes, '\0');
-  std::size_t end = bytes.size();
-  while (end > 0 && (bytes[end - 1] == '\r' || bytes[end - 1] == '\n' || bytes[end - 1] == 26)) {
-    --end;
-  }
-  const std::size_t mark = bytes.find('\x1A', end);
-  if (mark != std::string::npos) bytes.resize(mark);
-  std::string twin;
-  std::size_t lineStart = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char b = bytes[i];
-    if (b != '\r' && b != '\n') continue;
-    twin.append(bytes, lineStart, i - lineStart).append("\r\n");
-    if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    lineStart = i + 1;
-  }
-  if (lineStart < bytes.size()) twin.append(bytes, lineStart).append("\r\n");
-  return twin;
-}
 
 std::string lfOnly(std::string text) {
   std::erase(text, '\r');
@@ -250,7 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       withoutNuls.find("\r" + std::string(tavrin::kPageMarker), inTwin) != std::string::npos;
   if (marker != std::string::npos && withoutNuls.find(tavrin::kPageMarker) == inTwin &&
       !(inLine && copyBeginsALine)) {
-    const Filtered twin = filterOnce(referenceTwin(capture.substr(marker)));
+    const Filtered twin = filterOnce(tavrin::testing::referenceTwin(capture.substr(marker)));
     dir.clean();
     check(twin.failure == failure, "the twin failed otherwise: " + twin.failure);
     check(lfOnly(twin.text) == lfOnly(out), "the twin's output differs");

@@ -20,6 +20,7 @@
 #include "fuzz_support.h"
 #include "split/line_wrapper.h"
 #include "split/message_splitter.h"
+#include "support/reference_lines.h"
 #include "textio/text_files.h"
 
 namespace {
@@ -37,33 +38,6 @@ std::string referenceExpand(const std::string& text, int width) {
     while (out.size() % static_cast<std::size_t>(width) != 0);
   }
   return out;
-}
-
-// The lines of a file by the reading rules, stated on the whole file at once: NUL bytes
-// taken out, the file cut at the first Ctrl-Z after which only Ctrl-Z, CR and LF remain,
-// then split at CR LF, CR and LF.
-std::vector<std::string> referenceLines(std::string bytes) {
-  std::erase(bytes, '\0');
-  std::size_t end = bytes.size();
-  while (end > 0 && (bytes[end - 1] == '\r' || bytes[end - 1] == '\n' || bytes[end - 1] == 26)) {
-    --end;
-  }
-  const std::size_t mark = bytes.find('\x1A', end);
-  if (mark != std::string::npos) bytes.resize(mark);
-  std::vector<std::string> lines;
-  std::string line;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char b = bytes[i];
-    if (b == '\r' || b == '\n') {
-      lines.push_back(line);
-      line.clear();
-      if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    } else {
-      line += b;
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
 }
 
 // Wraps TEXT.TXT into pages of prefix P; returns the failure's report line, "" for none.
@@ -105,7 +79,7 @@ void checkText(const uint8_t* data, std::size_t size) {
   // bytes go on with it.
   if (data[3] >= 240) text = std::string(tavrin::kMaxLineLength - (data[3] - 240), 'L') + text;
 
-  const std::vector<std::string> lines = referenceLines(text);
+  const std::vector<std::string> lines = tavrin::testing::referenceLines(text);
   bool tooLong = false;
   for (const std::string& line : lines) {
     tooLong = tooLong || line.size() > tavrin::kMaxLineLength ||

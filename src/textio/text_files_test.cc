@@ -14,6 +14,7 @@
 #include "support/failure.h"
 #include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
+#include "support/reference_lines.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
 #include "textio/file_errors.h"
@@ -99,33 +100,6 @@ TEST(TextFilesReadLine, LineEndsNulsAndCtrlZ) {
   }
 }
 
-// The same rules stated on the whole file at once: NUL bytes taken out, the file cut at
-// the first Ctrl-Z after which only Ctrl-Z, CR and LF remain, then split at CR LF, CR
-// and LF.
-std::vector<std::string> modelLines(std::string bytes) {
-  std::erase(bytes, '\0');
-  std::size_t end = bytes.size();
-  while (end > 0 && (bytes[end - 1] == '\r' || bytes[end - 1] == '\n' || bytes[end - 1] == 26)) {
-    --end;
-  }
-  std::size_t mark = bytes.find('\x1A', end);
-  if (mark != std::string::npos) bytes.resize(mark);
-  std::vector<std::string> lines;
-  std::string line;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    char b = bytes[i];
-    if (b == '\r' || b == '\n') {
-      lines.push_back(line);
-      line.clear();
-      if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    } else {
-      line += b;
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
 TEST(TextFilesReadLine, AgreesWithTheRulesAcrossReadAheadBlocks) {
   std::mt19937 random(20240611);
   const char alphabet[] = {'a', 'b', '\r', '\n', '\0', 26};
@@ -143,7 +117,7 @@ TEST(TextFilesReadLine, AgreesWithTheRulesAcrossReadAheadBlocks) {
       TextFiles files;
       files.openFile("BIG.TXT", OpenMode::Input, 1);
       auto lines = readAllLines(files, 1, inPlace);
-      auto model = modelLines(input);
+      auto model = testing::referenceLines(input);
       EXPECT_EQ(lines.size(), model.size());
       for (std::size_t i = 0; i < std::min(lines.size(), model.size()); ++i) {
         ASSERT_EQ(lines[i], model[i]) << "line " << i << (inPlace ? " in place" : "");
