@@ -24,17 +24,7 @@ say() { printf '%s\n' "$*" >&2; }
 
 # uuencode and uudecode come with Debian's sharutils; strace counts the system calls; the
 # bench preset, which builds the helpers below, needs Google Benchmark.
-need=()
-command -v uuencode >/dev/null && command -v uudecode >/dev/null || need+=(sharutils)
-command -v strace >/dev/null || need+=(strace)
-dpkg -s libbenchmark-dev >/dev/null 2>&1 || need+=(libbenchmark-dev)
-if ((${#need[@]})); then
-  say "installing ${need[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${need[@]}" >&2
-fi
+"$root/scripts/install-missing" sharutils strace libbenchmark-dev >&2
 
 say "building"
 (cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release --target tavrin >/dev/null &&
