@@ -72,6 +72,33 @@ bool closingCtrlZAtCursor(Channel& c) {
   return true;
 }
 
+// When the line at the cursor lies whole in the buffer, its line end included, with no
+// NUL or Ctrl-Z in it and no longer than kMaxLineLength: moves the cursor past it, records
+// where it began and how it ended, and returns its first byte with its length in length.
+// Null otherwise, the channel untouched: the line is for the rules in full. So is a line
+// ended by a CR whose next byte is not in the buffer, or is a NUL, since a LF may follow.
+inline const char* takeWholeLine(Channel& c, std::size_t& length) {
+  const char* data = c.buffer.data();
+  const char* begin = data + c.cursor;
+  const char* end = data + c.filled;
+  const char* special = findLineSpecial(begin, end);
+  if (special == end) return nullptr;
+  length = static_cast<std::size_t>(special - begin);
+  if (length > kMaxLineLength) return nullptr;
+  LineEnd lineEnd;
+  if (*special == kLf) {
+    lineEnd = LineEnd::Lf;
+  } else if (*special == kCr && special + 1 < end && special[1] != kNul) {
+    lineEnd = special[1] == kLf ? LineEnd::CrLf : LineEnd::Cr;
+  } else {
+    return nullptr;
+  }
+  c.lineStart = c.bufferStart + static_cast<int64_t>(c.cursor);
+  c.lineEnd = lineEnd;
+  c.cursor += length + (lineEnd == LineEnd::CrLf ? 2 : 1);
+  return begin;
+}
+
 // Moves the cursor past NUL bytes, which count as not there. False when the input has
 // no line left: its end, or the Ctrl-Z that ends it.
 bool lineAhead(Channel& c) {
@@ -200,26 +227,10 @@ std::string_view TextFiles::readLineView(int number) {
 
 bool TextFiles::readLineWithin(int number, std::string_view& line) {
   Channel& c = channel(number);
-  if (!writesOnly(c.mode) && !c.pendingWrite && !c.ctrlZMet && c.cursor < c.filled) {
-    // A line that lies whole in the buffer, its line end included, with no NUL or Ctrl-Z
-    // in it, is shown where it stands; anything else is read by the rules in full.
-    const char* data = c.buffer.data();
-    const char* begin = data + c.cursor;
-    const char* end = data + c.filled;
-    const char* special = findLineSpecial(begin, end);
-    const auto length = static_cast<std::size_t>(special - begin);
-    if (special < end && length <= kMaxLineLength &&
-        (*special == kLf || (*special == kCr && special + 1 < end && special[1] != kNul))) {
-      c.lineStart = c.bufferStart + static_cast<int64_t>(c.cursor);
-      c.cursor += length + 1;
-      if (*special == kLf) {
-        c.lineEnd = LineEnd::Lf;
-      } else if (special[1] == kLf) {
-        c.lineEnd = LineEnd::CrLf;
-        ++c.cursor;
-      } else {
-        c.lineEnd = LineEnd::Cr;
-      }
+  if (!writesOnly(c.mode) && !c.pendingWrite && !c.ctrlZMet) {
+    // A line that lies whole in the buffer is shown where it stands.
+    std::size_t length = 0;
+    if (const char* begin = takeWholeLine(c, length)) {
       line = {begin, length};
       return true;
     }
@@ -232,20 +243,10 @@ bool TextFiles::readLineWithin(int number, std::string_view& line) {
 std::size_t TextFiles::skipLines(int number, const std::array<bool, 256>& firsts) {
   Channel& c = channel(number);
   if (writesOnly(c.mode) || c.pendingWrite || c.ctrlZMet) return 0;
-  const char* data = c.buffer.data();
-  const char* end = data + c.filled;
   std::size_t skipped = 0;
-  for (;;) {
-    const char* begin = data + c.cursor;
-    if (begin == end || firsts[static_cast<unsigned char>(*begin)]) break;
-    const char* special = findLineSpecial(begin, end);
-    // A NUL, a Ctrl-Z or a CR whose next byte is not in the buffer: read by the rules.
-    const bool cr = special < end && *special == kCr && special + 1 < end && special[1] != kNul;
-    if (!(special < end && *special == kLf) && !cr) break;
-    if (static_cast<std::size_t>(special - begin) > kMaxLineLength) break;
-    c.lineStart = c.bufferStart + static_cast<int64_t>(c.cursor);
-    c.lineEnd = !cr ? LineEnd::Lf : special[1] == kLf ? LineEnd::CrLf : LineEnd::Cr;
-    c.cursor = static_cast<std::size_t>(special - data) + (c.lineEnd == LineEnd::CrLf ? 2 : 1);
+  std::size_t length = 0;
+  while (c.cursor < c.filled && !firsts[static_cast<unsigned char>(c.buffer[c.cursor])] &&
+         takeWholeLine(c, length)) {
     ++skipped;
   }
   return skipped;
