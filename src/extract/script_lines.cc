@@ -39,7 +39,7 @@ ScriptLineKind scriptLineKind(std::string_view line) {
   if (line.front() != '\'') return ScriptLineKind::Other;
   // The leads are matched without the blank that the writer puts after them.
   if (line.starts_with(rightTrim(kContinuedLead))) return ScriptLineKind::Continued;
-  if (line.starts_with(rightTrim(kStartLead))) return ScriptLineKind::Started;
+  if (isScriptStartLine(line)) return ScriptLineKind::Started;
   return ScriptLineKind::Remark;
 }
 
