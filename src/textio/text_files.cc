@@ -114,6 +114,11 @@ void TextFiles::openFile(const FileName& name, OpenMode mode, int channel, std::
   c->name = name.shown;
   c->mode = mode;
   const auto& other = channels_[2 - channel];
+  // A writing channel must never reach the file the other channel has open, under
+  // whatever name.
+  const auto refuseOtherFile = [&](const FileIdentity& identity) {
+    if (other && other->fileIdentity() == identity) throw TavrinError(kFileAlreadyOpen, note);
+  };
   bool made = false;  // by an exclusive create
   try {
     switch (mode) {
@@ -134,13 +139,11 @@ void TextFiles::openFile(const FileName& name, OpenMode mode, int channel, std::
         c->owned = fs_.openOutput(name.given, WriteOpen::Update);
         break;
       case OpenMode::Rebuilt:
-        // Checked before anything is made: the file the other channel has open, under
-        // whatever name, is never the one to be replaced.
+        // Checked before anything is made: the file the other channel has open is never
+        // the one to be replaced.
         if (other) {
           std::optional<EntryInfo> target = fs_.targetOf(name.given);
-          if (target && target->identity == other->fileIdentity()) {
-            throw TavrinError(kFileAlreadyOpen, note);
-          }
+          if (target) refuseOtherFile(target->identity);
         }
         c->pending = std::make_unique<PendingFile>(fs_, name.given);
         break;
@@ -150,11 +153,8 @@ void TextFiles::openFile(const FileName& name, OpenMode mode, int channel, std::
     if (!made) {
       const EntryInfo info = c->file->info();
       c->identity = info.identity;
-      // A writing channel must never reach the file the other channel has open, under
-      // whatever name; checked before anything is emptied.
-      if (isWriting(mode) && other && other->fileIdentity() == info.identity) {
-        throw TavrinError(kFileAlreadyOpen, note);
-      }
+      // Checked before anything is emptied.
+      if (isWriting(mode)) refuseOtherFile(info.identity);
       const bool empties = mode == OpenMode::Output || mode == OpenMode::Fresh;
       if (empties && info.type == EntryType::File && info.size != 0) c->file->truncate(0);
       if (mode == OpenMode::Append && info.type == EntryType::File) c->bufferStart = info.size;
