@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/text.h"
 #include "common/utf8.h"
 
 namespace tavrin {
@@ -101,6 +102,17 @@ std::string askField(Console& console, std::string_view prompt, int maxLength,
   if (given) return answerField(console, prompt, *given);
   if (takeDefault) return answerField(console, prompt, {});
   return editField(console, prompt, maxLength, capacity);
+}
+
+bool askYesNo(Console& console, std::string_view prompt, const std::optional<bool>& given,
+              bool takeDefault, bool defaultYes) {
+  std::optional<std::string> givenLetter;
+  if (given) givenLetter = *given ? "Y" : "N";
+  const std::string typed = upperCase(askField(console, prompt, 1, givenLetter, takeDefault));
+  const bool yes = defaultYes ? typed != "N" : typed == "Y";
+  console.locate(console.cursorRow() - 1, static_cast<int>(console.shownText(prompt).size()) + 1);
+  console.writeLine(yes ? "Y" : "N");
+  return yes;
 }
 
 }  // namespace tavrin

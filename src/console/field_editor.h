@@ -34,4 +34,10 @@ std::string askField(Console& console, std::string_view prompt, int maxLength,
                      const std::optional<std::string>& given, bool takeDefault,
                      std::size_t capacity = 0);
 
+// A one-character Y/N question settled as askField settles it (given answers it in advance):
+// the answer is the other letter when that letter was typed, defaultYes's letter otherwise,
+// and it is shown where it was typed, at the end of the prompt's row. Returns whether it is Y.
+bool askYesNo(Console& console, std::string_view prompt, const std::optional<bool>& given,
+              bool takeDefault, bool defaultYes);
+
 }  // namespace tavrin

@@ -19,7 +19,6 @@ constexpr int kTextColor = 7;
 constexpr int kBarLength = 50;
 constexpr char kEmptyBarChar = '\xB2';  // code-page-437 178
 constexpr char kFullBarChar = '\xB1';   // code-page-437 177
-constexpr int kReplaceAnswerWidth = 1;
 // Decoded bytes go to the rebuilt file in chunks of this size.
 constexpr std::size_t kOutputChunk = 4096;
 
@@ -117,16 +116,11 @@ void decodeBytes(ScriptExtractor& x, Console& console, TextFiles& files) {
 // directory), unless the command line answered; only Y does.
 bool replaceAnswered(Console& console, const std::string& existing, const CommandAnswers& answers) {
   const std::string prompt = existing + kReplacePromptSuffix;
-  const std::optional<std::string> given =
-      answers.replace ? std::optional<std::string>("Y") : std::nullopt;
-  std::string answer =
-      upperCase(askField(console, prompt, kReplaceAnswerWidth, given, answers.yes));
-  if (answer != "Y") answer = "N";
-  // The answer taken stands where it was typed.
-  console.locate(console.cursorRow() - 1, static_cast<int>(console.shownText(prompt).size()) + 1);
-  console.writeLine(answer);
+  const bool yes =
+      askYesNo(console, prompt, answers.replace ? std::optional<bool>(true) : std::nullopt,
+               answers.yes, false);
   console.setColor(kTextColor);
-  return answer == "Y";
+  return yes;
 }
 
 // Everything after the "Examining" line; failures propagate to extractScript.

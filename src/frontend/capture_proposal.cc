@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "capture/capture_search.h"
-#include "common/text.h"
 #include "console/field_editor.h"
 #include "extract/script_extractor.h"
 
@@ -13,7 +12,6 @@ namespace tavrin {
 namespace {
 
 constexpr int kMessageColor = 7;
-constexpr int kAnswerWidth = 1;
 
 constexpr std::string_view kProposalStart = "This file holds a ";
 constexpr std::string_view kScriptProposal = "binary script from byte ";
@@ -39,12 +37,7 @@ DeepCapture proposeDeepCapture(Console& console, TextFiles& files, RunSettings& 
   prompt += script ? kScriptProposal : kMessageProposal;
   prompt += std::to_string(search.position);
   prompt += script ? kScriptQuestion : kMessageQuestion;
-  const std::string typed =
-      upperCase(askField(console, prompt, kAnswerWidth, std::nullopt, settings.answers.yes));
-  const bool yes = typed != "N";
-  // The answer taken is shown where it was typed, as for the format question.
-  console.locate(console.cursorRow() - 1, static_cast<int>(prompt.size()) + 1);
-  console.writeLine(yes ? "Y" : "N");
+  const bool yes = askYesNo(console, prompt, std::nullopt, settings.answers.yes, true);
   if (!yes) return {};
   settings.markerPosition = search.position;
   return {script ? Mode::ExtractScript : Mode::FilterMessage};

@@ -27,7 +27,6 @@ constexpr std::string_view kTabPrompt = "Expand tabs to how many spaces [4]? ";
 constexpr std::string_view kPageLengthPrompt = "Page length [85]? ";
 constexpr std::string_view kReservedPrompt = "Lines to reserve on first message [5]? ";
 
-constexpr int kFormatWidth = 1;
 constexpr int kPrefixWidth = 6;
 constexpr int kTabWidthWidth = 1;
 constexpr int kPageLengthWidth = 3;
@@ -45,7 +44,6 @@ constexpr std::string_view kPageLengthReshown = "85 ";
 constexpr std::string_view kReservedReshown = "5 ";
 
 // Answer columns: each prompt's length plus one.
-constexpr int kFormatColumn = 19;
 constexpr int kPrefixColumnBase = 52;
 constexpr int kTabColumn = 36;
 constexpr int kPageLengthColumn = 19;
@@ -87,17 +85,12 @@ std::optional<Mode> askRunSettings(Console& console, Mode recommended, int64_t i
 
   const CommandAnswers& answers = settings.answers;
   const bool yes = answers.yes;
-  const std::string recommendedAnswer = script ? "Y" : "N";
-  std::optional<std::string> givenFormat;
-  if (answers.script) givenFormat = *answers.script ? "Y" : "N";
-  std::string answer = upperCase(askField(
-      console, std::string(kFormatPromptStart) + recommendedAnswer + std::string(kPromptEnd),
-      kFormatWidth, givenFormat, yes));
-  if (answer != "Y" && answer != "N") answer = recommendedAnswer;
-  reshow(console, kFormatColumn, answer);
+  const bool scriptChosen = askYesNo(
+      console, std::string(kFormatPromptStart) + (script ? "Y" : "N") + std::string(kPromptEnd),
+      answers.script, yes, script);
 
   Mode mode = Mode::WrapMessage;
-  if (answer == "Y") {
+  if (scriptChosen) {
     if (inputLength > kMaxScriptInput) {
       console.setColor(kMessageColor);
       console.writeLine();
