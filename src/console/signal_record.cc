@@ -85,7 +85,6 @@ int recordedEnding() { return gEnding; }
 bool takeStop() { return take(gStop); }
 bool takeContinue() { return take(gContinue); }
 bool takeResize() { return take(gResize); }
-void recordSignal(int signal) { onSignal(signal); }
 
 WaitResult waitReadable(int fd, int timeoutMs) {
   const sigset_t watched = watchedSignals();

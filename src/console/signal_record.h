@@ -32,8 +32,6 @@ int recordedEnding();
 bool takeStop();
 bool takeContinue();
 bool takeResize();
-// Records as the handlers do (for tests, and for a stop asked for by the program).
-void recordSignal(int signal);
 
 enum class WaitResult { Ready, TimedOut, Signalled };
 // Waits until fd is readable (or at an error or end) or timeoutMs pass (-1: no limit). The
