@@ -267,9 +267,7 @@ int commandLineStatus(CommandAction action) {
   return action == CommandAction::Refuse ? kUsageExitStatus : 0;
 }
 
-std::optional<int> answerWithoutConsole(const std::vector<std::string>& args) {
-  TextFiles files;
-  const CommandLine line = readCommandLine(files, args, localeIsUtf8());
+std::optional<int> answerWithoutConsole(const CommandLine& line) {
   switch (line.action) {
     case CommandAction::Run:
       return std::nullopt;

@@ -52,6 +52,6 @@ int commandLineStatus(CommandAction action);
 // For a command line that is not a run, prints the usage text or the version line on
 // standard output, or the problem on standard error, and gives the exit status; nothing for
 // a run. Touches neither the console nor the terminal.
-std::optional<int> answerWithoutConsole(const std::vector<std::string>& args);
+std::optional<int> answerWithoutConsole(const CommandLine& line);
 
 }  // namespace tavrin

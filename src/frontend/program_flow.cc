@@ -55,7 +55,11 @@ void initSharedTables(Console& console) { console.setCursorVisible(false); }
 
 ModeChoice chooseMode(Console& console, TextFiles& files, const std::vector<std::string>& args,
                       RunSettings& settings) {
-  const CommandLine line = readCommandLine(files, args, console.utf8Text());
+  return chooseMode(console, readCommandLine(files, args, console.utf8Text()), files, settings);
+}
+
+ModeChoice chooseMode(Console& console, const CommandLine& line, TextFiles& files,
+                      RunSettings& settings) {
   if (line.action != CommandAction::Run) return {std::nullopt, commandLineStatus(line.action)};
   settings.answers = line.answers;
   settings.utf8Names = console.utf8Text();
@@ -81,13 +85,17 @@ ModeChoice chooseMode(Console& console, TextFiles& files, const std::vector<std:
   return {std::nullopt, kNothingDoneExitStatus};
 }
 
-int runProgram(Console& console, TextFiles& files, const std::vector<std::string>& args,
-               bool screenIsTerminal) {
+namespace {
+
+// The end step around the choice of mode and the mode itself: every file closed, and a
+// failure anywhere shown with the error report.
+template <class Choose>
+int runChosen(Console& console, TextFiles& files, bool screenIsTerminal, Choose choose) {
   RunSettings settings;
   try {
     try {
       initSharedTables(console);
-      const ModeChoice choice = chooseMode(console, files, args, settings);
+      const ModeChoice choice = choose(settings);
       int status = choice.status;
       if (choice.mode) status = runMode(console, files, *choice.mode, settings);
       files.closeAll();
@@ -101,6 +109,21 @@ int runProgram(Console& console, TextFiles& files, const std::vector<std::string
     closeAfterFailure(files);
     return kErrorExitStatus;
   }
+}
+
+}  // namespace
+
+int runProgram(Console& console, TextFiles& files, const std::vector<std::string>& args,
+               bool screenIsTerminal) {
+  return runChosen(console, files, screenIsTerminal, [&](RunSettings& settings) {
+    return chooseMode(console, files, args, settings);
+  });
+}
+
+int runProgram(Console& console, TextFiles& files, const CommandLine& line, bool screenIsTerminal) {
+  return runChosen(console, files, screenIsTerminal, [&](RunSettings& settings) {
+    return chooseMode(console, line, files, settings);
+  });
 }
 
 }  // namespace tavrin

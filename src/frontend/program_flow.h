@@ -9,6 +9,7 @@
 
 #include "common/run_settings.h"
 #include "console/console.h"
+#include "frontend/command_line.h"
 #include "textio/text_files.h"
 
 namespace tavrin {
@@ -32,11 +33,16 @@ struct ModeChoice {
 // nothing shown: main answers those before the console is set up.
 ModeChoice chooseMode(Console& console, TextFiles& files, const std::vector<std::string>& args,
                       RunSettings& settings);
+// The same for a command line already read (main reads it once, before the console).
+ModeChoice chooseMode(Console& console, const CommandLine& line, TextFiles& files,
+                      RunSettings& settings);
 
 // Runs the whole program on args (the command-line arguments after the program name) and
 // returns its exit status: 0 for every normal end, 1 after an error report or when nothing
 // was done.
 int runProgram(Console& console, TextFiles& files, const std::vector<std::string>& args,
                bool screenIsTerminal);
+// The same for a command line already read.
+int runProgram(Console& console, TextFiles& files, const CommandLine& line, bool screenIsTerminal);
 
 }  // namespace tavrin
