@@ -10,7 +10,7 @@
 
 namespace tavrin {
 
-CaptureSearch searchWholeInput(Console& console, TextFiles& files) {
+CaptureSearch searchWholeInput(Console& console, LineReader& reader) {
   const std::string scriptMarkerText = scriptMarker();
   CaptureSearch message;
   CaptureSearch rest;
@@ -24,16 +24,18 @@ CaptureSearch searchWholeInput(Console& console, TextFiles& files) {
                                           c == kPageMarker.front() || c == kStartLead.front() ||
                                           isScriptDataLine(std::string_view(&c, 1));
   }
-  files.setPosition(1, 1);
-  while (!files.atEnd(1)) {
+  reader.seek(1);
+  for (;;) {
     console.throwIfEnding();
-    if (files.skipLines(1, firsts) > 0) {
+    if (reader.skipLines(firsts) > 0) {
       startLine = 0;
       continue;
     }
-    const int64_t begin = files.position(1);
+    const LineRead read = reader.next(line);
+    if (read == LineRead::None) break;
+    const int64_t begin = reader.lineStart();
     // A line too long to keep is no marker line.
-    if (!files.readLineWithin(1, line)) {
+    if (read == LineRead::TooLong) {
       startLine = 0;
       continue;
     }
@@ -53,7 +55,6 @@ CaptureSearch searchWholeInput(Console& console, TextFiles& files) {
     }
     startLine = isScriptStartLine(line) ? begin : 0;
   }
-  files.setPosition(1, 1);
   return message.found != CaptureFound::Nothing ? message : rest;
 }
 

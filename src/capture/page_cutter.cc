@@ -284,46 +284,47 @@ CutCapture PageCutter::finish(int64_t end) {
   return std::move(s.cut);
 }
 
-int64_t firstPagePosition(Console& console, TextFiles& files, int channel, int64_t markerPosition,
+int64_t firstPagePosition(Console& console, LineReader& reader, int64_t markerPosition,
                           CaptureFormat format) {
   if (markerPosition <= 1) return markerPosition;
   // The line read from the byte before the marker ends there when that byte ends a line.
   std::string_view line;
-  files.setPosition(channel, markerPosition - 1);
-  files.readLineWithin(channel, line);
-  const int64_t afterLine = files.position(channel);
+  reader.seek(markerPosition - 1);
+  if (reader.next(line) == LineRead::None) return markerPosition;
+  const int64_t afterLine = reader.position();
   if (afterLine <= markerPosition || line.empty()) return markerPosition;
   const FormatLines kinds = FormatLines::of(format);
   const std::optional<int64_t> page = kinds.startedPage(line.substr(1));
   if (!page) return markerPosition;
-  while (!files.atEnd(channel)) {
+  for (;;) {
     console.throwIfEnding();
-    const int64_t begin = files.position(channel);
-    if (files.readLineWithin(channel, line) && kinds.startedPage(line) == page) {
+    const LineRead read = reader.next(line);
+    if (read == LineRead::None) break;
+    if (read == LineRead::Line && kinds.startedPage(line) == page) {
       // A copy that begins a line: the one inside a line is no page. A message is cut from
       // the line after it, so that no page in between is lost.
-      return format == CaptureFormat::Script ? begin : afterLine;
+      return format == CaptureFormat::Script ? reader.lineStart() : afterLine;
     }
   }
   return markerPosition;
 }
 
-CutCapture cutCapture(Console& console, TextFiles& files, int channel, int64_t markerPosition,
+CutCapture cutCapture(Console& console, LineReader& reader, int64_t markerPosition,
                       CaptureFormat format) {
-  markerPosition = firstPagePosition(console, files, channel, markerPosition, format);
+  markerPosition = firstPagePosition(console, reader, markerPosition, format);
   PageCutter cutter(format, true);
   // A script's later pages may stand before its page 1, so the whole input is read; a
   // message's first page marker is the first one in the input.
   const bool script = format == CaptureFormat::Script;
-  files.setPosition(channel, script ? 1 : markerPosition);
+  reader.seek(script ? 1 : markerPosition);
   bool markerPassed = !script;
   std::string_view line;
-  while (!cutter.done() && !files.atEnd(channel)) {
+  while (!cutter.done()) {
     console.throwIfEnding();
-    const int64_t begin = files.position(channel);
     // A line too long to keep is no page-break line; the reader meets it if a page holds it.
-    files.readLineWithin(channel, line);
-    const int64_t end = files.position(channel);
+    if (reader.next(line) == LineRead::None) break;
+    const int64_t begin = reader.lineStart();
+    const int64_t end = reader.position();
     if (!markerPassed && begin >= markerPosition) {
       markerPassed = true;
       cutter.startPage1At(begin);
@@ -331,12 +332,12 @@ CutCapture cutCapture(Console& console, TextFiles& files, int channel, int64_t m
       // The marker stands inside this line: page 1 begins there, and what comes before it
       // on the line is no part of any page.
       cutter.closeAt(begin);
-      files.setPosition(channel, markerPosition);
+      reader.seek(markerPosition);
     } else {
       cutter.take(line, begin, end);
     }
   }
-  return cutter.finish(files.position(channel));
+  return cutter.finish(reader.position());
 }
 
 bool isScriptStartLine(std::string_view line) { return line.starts_with(withoutBlank(kStartLead)); }

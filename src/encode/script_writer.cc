@@ -1,6 +1,7 @@
 #include "encode/script_writer.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "common/shared_tables.h"
@@ -11,9 +12,6 @@
 namespace tavrin {
 
 namespace {
-
-constexpr int kInput = 1;
-constexpr int kPage = 2;
 
 constexpr std::string_view kNowWriting = "Now writing: ";
 // Covers the spinner and the percentage behind the status text.
@@ -40,23 +38,32 @@ void eraseMarks(ScriptWriter& writer) {
   writer.console.writeLine(kEraseMarks);
 }
 
+void openPage(ScriptWriter& writer, const std::string& name) {
+  writer.page = std::make_unique<TextWriter>(writer.fs, name, WriteMode::Fresh, kPageBufferSize,
+                                             &writer.input.identity());
+}
+
 void startNextPage(ScriptWriter& writer) {
   eraseMarks(writer);
   writer.pageFull = false;
   ++writer.pageNumber;
-  writer.files.writeLine(kPage, continuedLine(writer.pageNumber));
-  writer.files.closeFile(kPage);
+  writer.page->writeLine(continuedLine(writer.pageNumber));
+  writer.page->close();
+  writer.page.reset();
   const std::string name = pageName(writer);
   showStatus(writer, name);
-  writer.files.openFile(name, OpenMode::Fresh, kPage, kPageBufferSize);
-  writer.files.writeLine(kPage, startLine(writer.pageNumber));
+  openPage(writer, name);
+  writer.page->writeLine(startLine(writer.pageNumber));
   writer.pageLine = 1;
 }
 
 }  // namespace
 
-ScriptWriter::ScriptWriter(Console& console, TextFiles& files, const RunSettings& settings)
-    : console(console), files(files), settings(settings) {
+ScriptWriter::ScriptWriter(Console& console, FileSystem& fs, const RunSettings& settings)
+    : console(console),
+      fs(fs),
+      settings(settings),
+      input(fs, {settings.inputName, settings.inputSpelling}) {
   encoder.putLine = [this](std::string_view line) { tavrin::putLine(*this, line); };
 }
 
@@ -66,25 +73,25 @@ void beginScript(ScriptWriter& writer) {
   writer.console.setColor(kStatusColor);
   writer.console.writeLine();
   showStatus(writer, name);
-  writer.files.openFile(name, OpenMode::Fresh, kPage, kPageBufferSize);
+  openPage(writer, name);
   // The first header line goes out in two pieces; it never stands whole in the program.
-  writer.files.write(kPage, headerLead());
-  writer.files.writeLine(kPage, headerRest());
-  writer.files.writeLine(kPage, headerLine2(writer.settings.baseName));
-  writer.files.writeLine(kPage, headerLine3());
+  writer.page->write(headerLead());
+  writer.page->writeLine(headerRest());
+  writer.page->writeLine(headerLine2(writer.settings.baseName));
+  writer.page->writeLine(headerLine3());
   writer.encoder.currentLine = SymbolEncoder::freshLine();
 }
 
 void encodeInput(ScriptWriter& writer) {
-  writer.files.setPosition(kInput, 1);
+  writer.input.seek(1);
   writer.pageLine = writer.settings.reservedLines + 2;
   writer.totalLines = 3;
   for (;;) {
-    writer.progressPosition = writer.files.position(kInput);
+    writer.progressPosition = writer.input.position();
     const int64_t remaining = writer.settings.inputLength - writer.progressPosition + 1;
     if (remaining <= 0) break;
     const int64_t blockSize = std::min(remaining, kInputBlockSize);
-    const std::string block = writer.files.readBytes(kInput, static_cast<std::size_t>(blockSize));
+    const std::string block = writer.input.readBytes(static_cast<std::size_t>(blockSize));
     for (std::size_t i = 1; i <= block.size(); ++i) {
       if (i % 16 == 0) {
         writer.progressPosition += 16;
@@ -99,7 +106,7 @@ void encodeInput(ScriptWriter& writer) {
 void putLine(ScriptWriter& writer, std::string_view text) {
   writer.console.throwIfEnding();
   if (writer.pageFull) startNextPage(writer);
-  writer.files.writeLine(kPage, text);
+  writer.page->writeLine(text);
   ++writer.totalLines;
   ++writer.pageLine;
   if (writer.pageLine >= writer.settings.pageLength) writer.pageFull = true;
@@ -109,7 +116,8 @@ void writeTrailer(ScriptWriter& writer) {
   const auto trailer = trailerLines(writer.settings.inputLength, writer.encoder.symbolCount,
                                     writer.encoder.checksum);
   for (const std::string& line : trailer) putLine(writer, line);
-  writer.files.closeAll();
+  writer.page->close();
+  writer.page.reset();
 }
 
 void showProgress(ScriptWriter& writer) {

@@ -11,7 +11,7 @@
 #include "common/run_settings.h"
 #include "console/console.h"
 #include "extract/symbol_decoder.h"
-#include "textio/text_files.h"
+#include "textio/file_system.h"
 
 namespace tavrin {
 
@@ -42,6 +42,6 @@ struct ScriptExtractor {
 // result line. Every failure of the mode is caught and shown as "Error reading script.";
 // all files are closed on return, and a file that had the rebuilt file's name is replaced
 // only by a good extraction that was allowed to replace it.
-int extractScript(Console& console, TextFiles& files, const RunSettings& settings);
+int extractScript(Console& console, FileSystem& fs, const RunSettings& settings);
 
 }  // namespace tavrin

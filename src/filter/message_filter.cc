@@ -1,5 +1,6 @@
 #include "filter/message_filter.h"
 
+#include <memory>
 #include <utility>
 
 #include "common/shared_tables.h"
@@ -11,14 +12,12 @@
 namespace tavrin {
 namespace {
 
-constexpr int kInputChannel = 1;
-constexpr int kOutputChannel = 2;
 // Larger than the default: a capture can be hundreds of megabytes, and the filter reads
 // it straight through without moving the read position.
 constexpr std::size_t kFilterBufferSize = 64 * 1024;
 
-void putLine(MessageFilter& filter, TextFiles& files, std::string_view text) {
-  files.writeLine(kOutputChannel, text, filter.lineEnd);
+void putLine(MessageFilter& filter, TextWriter& out, std::string_view text) {
+  out.writeLine(text, filter.lineEnd);
   filter.lastWrittenEmpty = text.empty();
 }
 
@@ -56,7 +55,7 @@ bool startsWith(std::string_view text, std::string_view part) {
 
 }  // namespace
 
-void joinAndWrite(MessageFilter& filter, Console& console, TextFiles& files, std::string_view text,
+void joinAndWrite(MessageFilter& filter, Console& console, FilterFiles files, std::string_view text,
                   bool whole) {
   if (filter.dropFirst) {
     if (!text.empty()) text.remove_prefix(1);
@@ -64,23 +63,23 @@ void joinAndWrite(MessageFilter& filter, Console& console, TextFiles& files, std
   }
   std::string_view line = text;
   if (!filter.carry.empty()) {
-    if (filter.carry.size() + text.size() > kMaxLineLength) throw files.lineTooLong(kInputChannel);
+    if (filter.carry.size() + text.size() > kMaxLineLength) throw files.in.lineTooLong();
     filter.joined.assign(filter.carry);
     filter.joined.append(text);
     filter.carry.clear();
     filter.carryMark.clear();
     line = filter.joined;
   }
-  if (whole || !holdPiece(filter, line)) putLine(filter, files, line);
+  if (whole || !holdPiece(filter, line)) putLine(filter, files.out, line);
   turnSpinner(filter, console);
 }
 
-void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::string_view raw,
+void filterLine(MessageFilter& filter, Console& console, FilterFiles files, std::string_view raw,
                 bool kept) {
   if (!kept) {
     // A line too long to hold: passed over between the pages, where nothing is kept,
     // and the end of the run anywhere else.
-    if (!filter.skipping) throw files.lineTooLong(kInputChannel);
+    if (!filter.skipping) throw files.in.lineTooLong();
     filter.afterPageMarker = false;
     return;
   }
@@ -96,15 +95,14 @@ void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::
   const bool mayBeMarker = !line.empty() && line.front() == '\'';
   if (line.empty()) {
     // Straight to the file: a carry stays held for the next non-empty line.
-    if (!filter.skipping) putLine(filter, files, "");
+    if (!filter.skipping) putLine(filter, files.out, "");
   } else if (mayBeMarker && startsWith(line, kContinuationMarker)) {
     // Take back the empty line written before the continuation line, and only that:
     // when the line written last is no empty line (a second continuation line, a page
     // that lost its empty line on the way), taking back would join two lines of the
     // text, or move before the start of the output.
     if (!filter.skipping && filter.lastWrittenEmpty) {
-      files.setPosition(kOutputChannel, files.position(kOutputChannel) -
-                                            static_cast<int64_t>(filter.lineEnd.size()));
+      files.out.seek(files.out.position() - static_cast<int64_t>(filter.lineEnd.size()));
       filter.lastWrittenEmpty = false;
     }
     filter.skipping = true;
@@ -112,7 +110,7 @@ void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::
     // The output takes the line ends of the capture, as its first page shows them.
     if (!filter.lineEndChosen) {
       filter.lineEndChosen = true;
-      filter.lineEnd = files.lastLineEnd(kInputChannel) == LineEnd::Lf ? "\n" : "\r\n";
+      filter.lineEnd = files.in.lineEnd() == LineEnd::Lf ? "\n" : "\r\n";
     }
     filter.skipping = false;
     filter.afterPageMarker = true;
@@ -124,26 +122,27 @@ void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::
   }
 }
 
-void endLines(MessageFilter& filter, TextFiles& files) {
+void endLines(MessageFilter& filter, TextWriter& out) {
   // No line follows to complete a held piece: write it as it came, mark included, rather
   // than lose it.
   if (!filter.carry.empty()) {
     filter.carry.append(filter.carryMark);
-    putLine(filter, files, filter.carry);
+    putLine(filter, out, filter.carry);
     filter.carry.clear();
     filter.carryMark.clear();
     filter.dropFirst = false;
   }
 }
 
-void filterLines(MessageFilter& filter, Console& console, TextFiles& files, PageLines& pages) {
+void filterLines(MessageFilter& filter, Console& console, PageLines& pages, TextWriter& out) {
   std::string_view raw;
-  while (!pages.atEnd()) {
+  for (;;) {
     console.throwIfEnding();
-    const bool kept = pages.readLineWithin(raw);
-    filterLine(filter, console, files, raw, kept);
+    const LineRead read = pages.next(raw);
+    if (read == LineRead::None) break;
+    filterLine(filter, console, {pages.reader(), out}, raw, read == LineRead::Line);
   }
-  endLines(filter, files);
+  endLines(filter, out);
 }
 
 namespace {
@@ -151,27 +150,27 @@ namespace {
 // Filters the pages as the capture is read and cut, in one pass: right when their first
 // copies stand in page order, as they nearly always do. False, with nothing left to rely
 // on in the output, as soon as a page stands before one of a lower number.
-bool filterInInputOrder(MessageFilter& filter, Console& console, TextFiles& files,
+bool filterInInputOrder(MessageFilter& filter, Console& console, FilterFiles files,
                         int64_t markerPosition, CaptureReport& report) {
   PageCutter cutter(CaptureFormat::Message, false);
-  files.setPosition(kInputChannel, firstPagePosition(console, files, kInputChannel, markerPosition,
-                                                     CaptureFormat::Message));
+  files.in.seek(firstPagePosition(console, files.in, markerPosition, CaptureFormat::Message));
   std::string_view line;
-  while (!files.atEnd(kInputChannel)) {
+  for (;;) {
     console.throwIfEnding();
-    const bool kept = files.readLineWithin(kInputChannel, line);
+    const LineRead read = files.in.next(line);
+    if (read == LineRead::None) break;
     const bool inPage = cutter.take(line);
     if (cutter.reordered()) return false;
-    if (inPage) filterLine(filter, console, files, line, kept);
+    if (inPage) filterLine(filter, console, files, line, read == LineRead::Line);
   }
-  endLines(filter, files);
-  report = cutter.finish(files.position(kInputChannel)).report;
+  endLines(filter, files.out);
+  report = cutter.finish(files.in.position()).report;
   return true;
 }
 
 }  // namespace
 
-int filterMessage(Console& console, TextFiles& files, const RunSettings& settings) {
+int filterMessage(Console& console, FileSystem& fs, const RunSettings& settings) {
   const std::string defaultName = settings.defaultPrefix + kOutputNameSuffix;
   const std::string prompt = "Output filename [" + defaultName + "]? ";
   std::string outputName = upperCase(
@@ -184,31 +183,31 @@ int filterMessage(Console& console, TextFiles& files, const RunSettings& setting
     console.writeLine(console.shownText(defaultName));
   }
 
-  files.closeAll();
-  files.openFile({settings.inputName, settings.inputSpelling}, OpenMode::Input, kInputChannel,
-                 kFilterBufferSize);
-  // Opening for output refuses a name that reaches the file open on channel 1, whatever
-  // its spelling, before the file is emptied.
-  files.openFile(outputName, OpenMode::Output, kOutputChannel, kFilterBufferSize);
+  LineReader in(fs, {settings.inputName, settings.inputSpelling}, kFilterBufferSize);
+  // Opening for output refuses a name that reaches the input, whatever its spelling,
+  // before the file is emptied.
+  auto out = std::make_unique<TextWriter>(fs, outputName, WriteMode::Replace, kFilterBufferSize,
+                                          &in.identity());
 
   console.writeLine();
   console.write(kWorkingText);
 
   MessageFilter filter;
   CaptureReport report;
-  if (!filterInInputOrder(filter, console, files, settings.markerPosition, report)) {
+  if (!filterInInputOrder(filter, console, {in, *out}, settings.markerPosition, report)) {
     // The pages stand out of order: the text is written again from the start, in page order.
-    files.closeFile(kOutputChannel);
-    files.openFile(outputName, OpenMode::Output, kOutputChannel, kFilterBufferSize);
-    CutCapture cut =
-        cutCapture(console, files, kInputChannel, settings.markerPosition, CaptureFormat::Message);
-    PageLines pages(files, kInputChannel, std::move(cut.ranges));
+    out->close();
+    out.reset();
+    out = std::make_unique<TextWriter>(fs, outputName, WriteMode::Replace, kFilterBufferSize,
+                                       &in.identity());
+    CutCapture cut = cutCapture(console, in, settings.markerPosition, CaptureFormat::Message);
+    PageLines pages(in, std::move(cut.ranges));
     filter = MessageFilter{};
-    filterLines(filter, console, files, pages);
+    filterLines(filter, console, pages, *out);
     report = std::move(cut.report);
   }
+  out->close();
 
-  files.closeAll();
   console.locate(std::nullopt, 1);
   console.writeLine(kCompleteText);
   for (const std::string& line : reportLines(report)) console.writeLine(line);

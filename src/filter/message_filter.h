@@ -10,7 +10,8 @@
 #include "capture/page_lines.h"
 #include "common/run_settings.h"
 #include "console/console.h"
-#include "textio/text_files.h"
+#include "textio/line_reader.h"
+#include "textio/text_writer.h"
 
 namespace tavrin {
 
@@ -37,23 +38,29 @@ struct MessageFilter {
   bool lineEndChosen = false;
 };
 
-// Joins text to the carry and writes the result to channel 2 as one line, unless it ends
+// The filter's two files: the capture read and the text written.
+struct FilterFiles {
+  LineReader& in;
+  TextWriter& out;
+};
+
+// Joins text to the carry and writes the result to the output as one line, unless it ends
 // in a piece mark, in which case it becomes the new carry; then turns the spinner at
 // column 12 of the console's current row. `whole` says that the line as read ended in
 // "_" and exactly one blank, the wrapper's sign of a text line that ends in "_": it is
 // written as it stands. A joined text longer than kMaxLineLength is "Line too long" for
-// the line read last on channel 1.
-void joinAndWrite(MessageFilter& filter, Console& console, TextFiles& files, std::string_view text,
+// the line read last.
+void joinAndWrite(MessageFilter& filter, Console& console, FilterFiles files, std::string_view text,
                   bool whole = false);
 
-// Handles one line of the pages, the line read last on channel 1, writing what it adds to
-// the message body to channel 2; kept is false for a line too long to keep (raw empty).
-void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::string_view raw,
+// Handles one line of the pages, the line read last, writing what it adds to the message
+// body to the output; kept is false for a line too long to keep (raw empty).
+void filterLine(MessageFilter& filter, Console& console, FilterFiles files, std::string_view raw,
                 bool kept);
 // After the last line: a carry still held is written as it was read.
-void endLines(MessageFilter& filter, TextFiles& files);
-// Handles every line of the pages (read from channel 1), then ends them.
-void filterLines(MessageFilter& filter, Console& console, TextFiles& files, PageLines& pages);
+void endLines(MessageFilter& filter, TextWriter& out);
+// Handles every line of the pages, then ends them.
+void filterLines(MessageFilter& filter, Console& console, PageLines& pages, TextWriter& out);
 
 // The exit status of a filtering run whose text was written but is not whole.
 inline constexpr int kIncompleteExitStatus = 1;
@@ -65,6 +72,6 @@ inline constexpr int kIncompleteExitStatus = 1;
 // every file on a normal end; failures propagate as TavrinError, the files and the
 // output written so far left as they are. An output name that reaches the input file is
 // "File already open" before anything is written.
-int filterMessage(Console& console, TextFiles& files, const RunSettings& settings);
+int filterMessage(Console& console, FileSystem& fs, const RunSettings& settings);
 
 }  // namespace tavrin

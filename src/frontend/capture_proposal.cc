@@ -6,6 +6,7 @@
 #include "capture/capture_search.h"
 #include "console/field_editor.h"
 #include "extract/script_extractor.h"
+#include "textio/line_reader.h"
 
 namespace tavrin {
 
@@ -22,8 +23,9 @@ constexpr std::string_view kPage1Missing = "Missing: page 1.";
 
 }  // namespace
 
-DeepCapture proposeDeepCapture(Console& console, TextFiles& files, RunSettings& settings) {
-  const CaptureSearch search = searchWholeInput(console, files);
+DeepCapture proposeDeepCapture(Console& console, FileSystem& fs, RunSettings& settings) {
+  LineReader in(fs, {settings.inputName, settings.inputSpelling});
+  const CaptureSearch search = searchWholeInput(console, in);
   if (search.found == CaptureFound::Nothing) return {};
   if (search.found == CaptureFound::ScriptWithoutPage1) {
     console.setColor(kMessageColor);

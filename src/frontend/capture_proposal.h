@@ -7,7 +7,8 @@
 
 #include "common/run_settings.h"
 #include "console/console.h"
-#include "textio/text_files.h"
+#include "textio/file_name.h"
+#include "textio/file_system.h"
 
 namespace tavrin {
 
@@ -22,6 +23,6 @@ struct DeepCapture {
 // a file without a marker. Later pages of a script without its page 1 are not proposed:
 // "Error reading script." and "Missing: page 1." are shown and the run is refused. The
 // caller skips all of this when settings.answers.script says how to write the file.
-DeepCapture proposeDeepCapture(Console& console, TextFiles& files, RunSettings& settings);
+DeepCapture proposeDeepCapture(Console& console, FileSystem& fs, RunSettings& settings);
 
 }  // namespace tavrin

@@ -5,6 +5,7 @@
 #include "common/text.h"
 #include "encode/script_format.h"
 #include "split/message_format.h"
+#include "textio/byte_reader.h"
 
 namespace tavrin {
 
@@ -34,9 +35,9 @@ Mode classifyBlock(std::string_view block, int64_t& markerPosition) {
   return highBytes > kMaxHighBytesInText ? Mode::EncodeBinary : Mode::WrapMessage;
 }
 
-Mode classifyInput(TextFiles& files, int64_t length, RunSettings& settings) {
+Mode classifyInput(FileSystem& fs, int64_t length, RunSettings& settings) {
   auto n = static_cast<std::size_t>(std::min<int64_t>(length, kClassifyBlockSize));
-  std::string block = files.readUpTo(1, n);
+  std::string block = ByteReader(fs, {settings.inputName, settings.inputSpelling}).readUpTo(n);
   return classifyBlock(block, settings.markerPosition);
 }
 

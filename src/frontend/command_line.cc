@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "common/utf8.h"
 #include "frontend/input_selection.h"
+#include "textio/byte_reader.h"
 
 namespace tavrin {
 
@@ -197,14 +198,13 @@ CommandLine refused(CommandLine line) {
 }
 
 // True when the name opens for reading: an existing file.
-bool namesExistingFile(TextFiles& files, const std::string& name) {
+bool namesExistingFile(FileSystem& fs, const std::string& name) {
   if (name.empty()) return false;
   try {
-    files.openFile(name, OpenMode::Input, 1);
+    ByteReader opened(fs, name);
   } catch (const TavrinError&) {
     return false;
   }
-  files.closeFile(1);
   return true;
 }
 
@@ -248,14 +248,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, bool utf8) {
   return line;
 }
 
-CommandLine readCommandLine(TextFiles& files, const std::vector<std::string>& args, bool utf8) {
+CommandLine readCommandLine(FileSystem& fs, const std::vector<std::string>& args, bool utf8) {
   const std::string tail = commandTail(args);
   const std::string upperTail = upperCase(tail);
   CommandLine plain;
   plain.words = args;
   CommandLine line = parseCommandLine(args, utf8);
   const bool onlyWords = line.action == CommandAction::Run && line.words == args;
-  if (onlyWords || namesExistingFile(files, tail)) return plain;
+  if (onlyWords || namesExistingFile(fs, tail)) return plain;
   if (upperTail == "--HELP" || upperTail == "-H") line.action = CommandAction::Help;
   if (upperTail == "--VERSION") line.action = CommandAction::Version;
   return line;

@@ -6,6 +6,7 @@
 #include "common/text.h"
 #include "common/utf8.h"
 #include "console/field_editor.h"
+#include "textio/byte_reader.h"
 #include "textio/file_errors.h"
 
 namespace tavrin {
@@ -27,21 +28,18 @@ std::string commandTail(const std::vector<std::string>& args) {
   return std::string(trimBlanks(tail));
 }
 
-int64_t probeInputFile(TextFiles& files, const FileName& name) {
+int64_t probeInputFile(FileSystem& fs, const FileName& name) {
   // Inputs are opened read-only: a missing file is told apart from every other failure
   // without creating anything.
   try {
-    files.openFile(name, OpenMode::Binary, 1);
+    return ByteReader(fs, name).length();
   } catch (const FileError& error) {
     if (error.kind() == FileFailure::NotFound) return 0;
     throw;
   }
-  int64_t length = files.fileLength(1);
-  if (length == 0) files.closeFile(1);
-  return length;
 }
 
-InputSelection selectInputFile(Console& console, TextFiles& files, std::string& tail,
+InputSelection selectInputFile(Console& console, FileSystem& fs, std::string& tail,
                                RunSettings& settings) {
   for (;;) {
     if (!tail.empty()) {
@@ -57,7 +55,7 @@ InputSelection selectInputFile(Console& console, TextFiles& files, std::string& 
       }
     }
     settings.inputName = upperCase(settings.inputSpelling);
-    if (int64_t length = probeInputFile(files, {settings.inputName, settings.inputSpelling});
+    if (int64_t length = probeInputFile(fs, {settings.inputName, settings.inputSpelling});
         length != 0) {
       return {length, false};
     }

@@ -9,7 +9,8 @@
 
 #include "common/run_settings.h"
 #include "console/console.h"
-#include "textio/text_files.h"
+#include "textio/file_name.h"
+#include "textio/file_system.h"
 
 namespace tavrin {
 
@@ -25,11 +26,10 @@ inline constexpr std::size_t kMaxInputNameLength = 4095;
 // return and trimmed of blanks, spelled as given.
 std::string commandTail(const std::vector<std::string>& args);
 
-// The length of the named file, opened on channel 1 in binary mode and left at its first
-// byte; 0 when there is no such file or it is empty (then nothing stays open, and nothing is
-// created or deleted). Other failures (no such directory, a directory, no read access)
+// The length of the named file, opened read-only; 0 when there is no such file or it is
+// empty (nothing is created or deleted). Other failures (no such directory, a directory, no read access)
 // are thrown.
-int64_t probeInputFile(TextFiles& files, const FileName& name);
+int64_t probeInputFile(FileSystem& fs, const FileName& name);
 
 struct InputSelection {
   int64_t length = 0;  // the file's length; 0 when the run ends at the prompt
@@ -40,9 +40,9 @@ struct InputSelection {
 };
 
 // Sets settings.inputName (upper case) and settings.inputSpelling (as given) to an
-// existing, non-empty file, open on channel 1, and gives its length. tail, the command-line name, is tried once and then emptied. An empty name ends
-// the run at the prompt.
-InputSelection selectInputFile(Console& console, TextFiles& files, std::string& tail,
+// existing, non-empty file and gives its length. tail, the command-line name, is tried
+// once and then emptied. An empty name ends the run at the prompt.
+InputSelection selectInputFile(Console& console, FileSystem& fs, std::string& tail,
                                RunSettings& settings);
 
 // baseName (the name the script carries) and defaultPrefix from settings.inputName.

@@ -20,10 +20,10 @@ namespace tavrin {
 namespace {
 
 // Runs one mode to its end and returns the exit status.
-int runMode(Console& console, TextFiles& files, Mode mode, const RunSettings& settings) {
+int runMode(Console& console, FileSystem& fs, Mode mode, const RunSettings& settings) {
   switch (mode) {
     case Mode::EncodeBinary: {
-      ScriptWriter writer(console, files, settings);
+      ScriptWriter writer(console, fs, settings);
       beginScript(writer);
       encodeInput(writer);
       writeTrailer(writer);
@@ -31,51 +31,43 @@ int runMode(Console& console, TextFiles& files, Mode mode, const RunSettings& se
       break;
     }
     case Mode::ExtractScript:
-      return extractScript(console, files, settings);
+      return extractScript(console, fs, settings);
     case Mode::FilterMessage:
-      return filterMessage(console, files, settings);
+      return filterMessage(console, fs, settings);
     case Mode::WrapMessage:
-      splitMessage(console, files, settings);
+      splitMessage(console, fs, settings);
       break;
   }
   return kNormalExitStatus;
-}
-
-// Closes every file after a failure; a second failure while doing so changes nothing.
-void closeAfterFailure(TextFiles& files) {
-  try {
-    files.closeAll();
-  } catch (...) {
-  }
 }
 
 }  // namespace
 
 void initSharedTables(Console& console) { console.setCursorVisible(false); }
 
-ModeChoice chooseMode(Console& console, TextFiles& files, const std::vector<std::string>& args,
+ModeChoice chooseMode(Console& console, FileSystem& fs, const std::vector<std::string>& args,
                       RunSettings& settings) {
-  return chooseMode(console, readCommandLine(files, args, console.utf8Text()), files, settings);
+  return chooseMode(console, readCommandLine(fs, args, console.utf8Text()), fs, settings);
 }
 
-ModeChoice chooseMode(Console& console, const CommandLine& line, TextFiles& files,
+ModeChoice chooseMode(Console& console, const CommandLine& line, FileSystem& fs,
                       RunSettings& settings) {
   if (line.action != CommandAction::Run) return {std::nullopt, commandLineStatus(line.action)};
   settings.answers = line.answers;
   settings.utf8Names = console.utf8Text();
   std::string tail = commandTail(line.words);
   showBanner(console);
-  const InputSelection input = selectInputFile(console, files, tail, settings);
+  const InputSelection input = selectInputFile(console, fs, tail, settings);
   if (input.length == 0) {
     return {std::nullopt, input.answersEnded ? kNothingDoneExitStatus : kNormalExitStatus};
   }
   console.writeLine();
   deriveNames(settings);
-  Mode found = classifyInput(files, input.length, settings);
+  Mode found = classifyInput(fs, input.length, settings);
   if (found == Mode::ExtractScript || found == Mode::FilterMessage) return {found};
   // Told how to write the file, the run does not look for a capture deeper in it.
   if (!settings.answers.script) {
-    const DeepCapture deep = proposeDeepCapture(console, files, settings);
+    const DeepCapture deep = proposeDeepCapture(console, fs, settings);
     if (deep.refused) return {std::nullopt, kErrorExitStatus};
     if (deep.mode) return {deep.mode};
   }
@@ -90,15 +82,14 @@ namespace {
 // The end step around the choice of mode and the mode itself: every file closed, and a
 // failure anywhere shown with the error report.
 template <class Choose>
-int runChosen(Console& console, TextFiles& files, bool screenIsTerminal, Choose choose) {
+int runChosen(Console& console, FileSystem& fs, bool screenIsTerminal, Choose choose) {
   RunSettings settings;
   try {
     try {
       initSharedTables(console);
       const ModeChoice choice = choose(settings);
       int status = choice.status;
-      if (choice.mode) status = runMode(console, files, *choice.mode, settings);
-      files.closeAll();
+      if (choice.mode) status = runMode(console, fs, *choice.mode, settings);
       return status;
     } catch (const std::bad_alloc&) {
       throw TavrinError(kOutOfStringSpace);
@@ -106,23 +97,22 @@ int runChosen(Console& console, TextFiles& files, bool screenIsTerminal, Choose 
   } catch (const TavrinError& error) {
     // With --yes the run never waits for a key, "Hit any key" included.
     showErrorReport(console, error, screenIsTerminal && !settings.answers.yes);
-    closeAfterFailure(files);
     return kErrorExitStatus;
   }
 }
 
 }  // namespace
 
-int runProgram(Console& console, TextFiles& files, const std::vector<std::string>& args,
+int runProgram(Console& console, FileSystem& fs, const std::vector<std::string>& args,
                bool screenIsTerminal) {
-  return runChosen(console, files, screenIsTerminal, [&](RunSettings& settings) {
-    return chooseMode(console, files, args, settings);
+  return runChosen(console, fs, screenIsTerminal, [&](RunSettings& settings) {
+    return chooseMode(console, fs, args, settings);
   });
 }
 
-int runProgram(Console& console, TextFiles& files, const CommandLine& line, bool screenIsTerminal) {
-  return runChosen(console, files, screenIsTerminal, [&](RunSettings& settings) {
-    return chooseMode(console, line, files, settings);
+int runProgram(Console& console, FileSystem& fs, const CommandLine& line, bool screenIsTerminal) {
+  return runChosen(console, fs, screenIsTerminal, [&](RunSettings& settings) {
+    return chooseMode(console, line, fs, settings);
   });
 }
 

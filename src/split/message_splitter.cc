@@ -1,6 +1,7 @@
 #include "split/message_splitter.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,13 +11,12 @@
 #include "common/utf8.h"
 #include "split/line_wrapper.h"
 #include "split/message_format.h"
+#include "textio/line_reader.h"
 #include "textio/number_forms.h"
+#include "textio/text_writer.h"
 
 namespace tavrin {
 namespace {
-
-constexpr int kInputChannel = 1;
-constexpr int kPageChannel = 2;
 
 // A page file (about 5 KB with the default page length, more with long lines cut into
 // pieces) goes out in one write; a full disk still surfaces as "Disk full", at that write.
@@ -29,12 +29,14 @@ constexpr std::string_view kMarkEraser = "         ";
 
 // The working state of one run.
 struct MessageSplitter {
-  MessageSplitter(Console& c, TextFiles& f, const RunSettings& r)
-      : console(c), files(f), settings(r) {}
+  MessageSplitter(Console& c, FileSystem& f, LineReader& i, const RunSettings& r)
+      : console(c), fs(f), in(i), settings(r) {}
 
   Console& console;
-  TextFiles& files;
+  FileSystem& fs;
+  LineReader& in;
   const RunSettings& settings;
+  std::unique_ptr<TextWriter> page;  // the page file being written
 
   std::string pagePrefix;
   int64_t pageNumber = 1;
@@ -50,6 +52,10 @@ struct MessageSplitter {
   // The input line being taken: a view into the input's read buffer, valid until the next
   // read, or into expanded when it held tabs.
   std::string_view line;
+  // The next line of the input, read ahead to tell whether one is left.
+  bool lookedAhead = false;
+  LineRead ahead = LineRead::None;
+  std::string_view aheadLine;
   std::string expanded;             // storage for a line's tabs expanded, reused
   std::vector<WrappedLine> pieces;  // its body lines, reused
 };
@@ -58,8 +64,8 @@ enum class BodyOutcome { Filled, InputEndedAtTop };
 enum class Ending { Continued, Closing };
 
 void writeSnipBanner(MessageSplitter& s) {
-  s.files.writeLine(kPageChannel, kSnipBannerTop);
-  s.files.writeLine(kPageChannel, kSnipBannerBottom);
+  s.page->writeLine(kSnipBannerTop);
+  s.page->writeLine(kSnipBannerBottom);
 }
 
 void openPage(MessageSplitter& s) {
@@ -75,20 +81,22 @@ void openPage(MessageSplitter& s) {
   s.statusColumn = s.console.cursorColumn();
   s.shownPercent = -1;
 
-  s.files.openFile(name + std::string(kPageFileExtension), OpenMode::Fresh, kPageChannel,
-                   kPageBufferSize);
+  s.page = std::make_unique<TextWriter>(s.fs, name + std::string(kPageFileExtension),
+                                        WriteMode::Fresh, kPageBufferSize, &s.in.identity());
   if (s.pageNumber == 1) {
     writeSnipBanner(s);
-    s.files.writeLine(kPageChannel, kCreationLine);
+    s.page->writeLine(kCreationLine);
   }
-  s.files.writeLine(kPageChannel, pageMarkerLine(s.pageNumber));
-  s.files.writeLine(kPageChannel, "");
+  s.page->writeLine(pageMarkerLine(s.pageNumber));
+  s.page->writeLine("");
 }
 
 void reportProgress(MessageSplitter& s) {
   // The mark changes with the percentage only: drawn again before the position reaches the
   // next one, it would leave the screen as it is.
-  const int64_t position = s.files.position(kInputChannel);
+  // Where the next line begins, or the end of what was read.
+  const int64_t position =
+      s.lookedAhead && s.ahead != LineRead::None ? s.in.lineStart() : s.in.position();
   if (s.shownPercent >= 0 && position < s.nextPercentAt) return;
   // 64-bit: 100 times the position leaves the 32-bit range on inputs above 21 MB. An input
   // emptied after the prompts has a length of 0 here: it counts as all done.
@@ -103,16 +111,31 @@ void reportProgress(MessageSplitter& s) {
 // A line too long to read or to expand ends the run, and with it every page this run
 // wrote goes, so that no half-written message is left.
 [[noreturn]] void failOnLongLine(MessageSplitter& s) {
-  TavrinError failure = s.files.lineTooLong(kInputChannel);
-  s.files.closeAll();
+  TavrinError failure = s.in.lineTooLong();
+  if (s.page) s.page->close();
+  s.page.reset();
   for (int64_t page = 1; page <= s.pageNumber; ++page) {
-    s.files.deleteFile(pageFileName(s.pagePrefix, page, s.settings.utf8Names));
+    deleteFile(s.fs, pageFileName(s.pagePrefix, page, s.settings.utf8Names), &s.in.identity());
   }
   throw failure;
 }
 
+// True when the input has a line left; it is read ahead, for readInputLine to take.
+bool lineLeft(MessageSplitter& s) {
+  if (!s.lookedAhead) {
+    s.ahead = s.in.next(s.aheadLine);
+    s.lookedAhead = true;
+  }
+  return s.ahead != LineRead::None;
+}
+
+// Takes the next line, which the caller knows to be there, into s.line.
 void readInputLine(MessageSplitter& s) {
-  if (!s.files.readLineWithin(kInputChannel, s.line)) failOnLongLine(s);
+  lineLeft(s);
+  s.lookedAhead = false;
+  if (s.ahead == LineRead::None) throw s.in.pastEnd();
+  if (s.ahead == LineRead::TooLong) failOnLongLine(s);
+  s.line = s.aheadLine;
 }
 
 // Takes the next input line into s.line: at the top of the page empty lines are passed
@@ -122,7 +145,7 @@ bool takeLine(MessageSplitter& s) {
   if (s.bodyNumber == s.firstBodyNumber) {
     do {
       readInputLine(s);
-    } while (s.line.empty() && !s.files.atEnd(kInputChannel));
+    } while (s.line.empty() && lineLeft(s));
     return !s.line.empty();
   }
   readInputLine(s);
@@ -146,7 +169,7 @@ BodyOutcome fillBody(MessageSplitter& s) {
   for (s.bodyNumber = s.firstBodyNumber; s.bodyNumber <= s.lastBodyNumber; ++s.bodyNumber) {
     s.console.throwIfEnding();
     if (s.bodyNumber % 4 == 0) reportProgress(s);
-    if (s.files.atEnd(kInputChannel)) continue;
+    if (!lineLeft(s)) continue;
     if (!takeLine(s)) return BodyOutcome::InputEndedAtTop;
     const bool markWhole = prepareLine(s);
     wrapLine(s.line, s.pieces);
@@ -158,12 +181,12 @@ BodyOutcome fillBody(MessageSplitter& s) {
       // An empty line on the page's last regular number would end the body blank.
       if (piece.empty() && s.bodyNumber == s.lastBodyNumber) continue;
       // Most lines are one piece without marks: one write.
-      if (!piece.lead.empty()) s.files.write(kPageChannel, piece.lead);
+      if (!piece.lead.empty()) s.page->write(piece.lead);
       if (piece.tail.empty()) {
-        s.files.writeLine(kPageChannel, piece.body);
+        s.page->writeLine(piece.body);
       } else {
-        s.files.write(kPageChannel, piece.body);
-        s.files.writeLine(kPageChannel, piece.tail);
+        s.page->write(piece.body);
+        s.page->writeLine(piece.tail);
       }
     }
   }
@@ -171,22 +194,24 @@ BodyOutcome fillBody(MessageSplitter& s) {
 }
 
 void writeClosingEnding(MessageSplitter& s) {
-  s.files.writeLine(kPageChannel, "");
+  s.page->writeLine("");
   writeSnipBanner(s);
-  s.files.writeLine(kPageChannel, "");
-  s.files.closeFile(kPageChannel);
+  s.page->writeLine("");
+  s.page->close();
+  s.page.reset();
 }
 
 Ending endPage(MessageSplitter& s) {
-  if (s.files.atEnd(kInputChannel)) {
+  if (!lineLeft(s)) {
     writeClosingEnding(s);
     return Ending::Closing;
   }
-  s.files.writeLine(kPageChannel, "");
-  s.files.writeLine(kPageChannel, continuationLine(s.pageNumber + 1));
+  s.page->writeLine("");
+  s.page->writeLine(continuationLine(s.pageNumber + 1));
   ++s.pageNumber;
   s.firstBodyNumber = 1;
-  s.files.closeFile(kPageChannel);
+  s.page->close();
+  s.page.reset();
   return Ending::Continued;
 }
 
@@ -194,19 +219,21 @@ Ending endPage(MessageSplitter& s) {
 // goes, and the previous page's continuation line is overwritten by the snip banner,
 // which is longer and covers it whole (the late closing).
 void withdrawPage(MessageSplitter& s) {
-  s.files.closeAll();
-  s.files.deleteFile(pageFileName(s.pagePrefix, s.pageNumber, s.settings.utf8Names));
-  // Binary access never shortens the file and writes where the position is set.
-  s.files.openFile(pageFileName(s.pagePrefix, s.pageNumber - 1, s.settings.utf8Names),
-                   OpenMode::Update, kPageChannel);
+  s.page->close();
+  s.page.reset();
+  deleteFile(s.fs, pageFileName(s.pagePrefix, s.pageNumber, s.settings.utf8Names),
+             &s.in.identity());
+  // An update never shortens the file and writes where the position is set.
+  s.page = std::make_unique<TextWriter>(
+      s.fs, pageFileName(s.pagePrefix, s.pageNumber - 1, s.settings.utf8Names), WriteMode::Update);
   const auto continuationBytes = static_cast<int64_t>(continuationLine(s.pageNumber).size() + 2);
-  s.files.setPosition(kPageChannel, s.files.fileLength(kPageChannel) - continuationBytes + 1);
+  s.page->seek(s.page->length() - continuationBytes + 1);
   writeSnipBanner(s);
-  s.files.closeFile(kPageChannel);
+  s.page->close();
+  s.page.reset();
 }
 
 void finishSplit(MessageSplitter& s) {
-  s.files.closeAll();
   s.console.locate(s.statusRow, s.statusColumn);
   s.console.writeLine(kMarkEraser);
   s.console.writeLine();
@@ -215,11 +242,10 @@ void finishSplit(MessageSplitter& s) {
 
 }  // namespace
 
-void splitMessage(Console& console, TextFiles& files, const RunSettings& settings) {
-  MessageSplitter s(console, files, settings);
-  files.closeAll();
-  files.openFile({settings.inputName, settings.inputSpelling}, OpenMode::Input, kInputChannel);
-  s.inputSize = files.fileLength(kInputChannel);
+void splitMessage(Console& console, FileSystem& fs, const RunSettings& settings) {
+  LineReader in(fs, {settings.inputName, settings.inputSpelling});
+  MessageSplitter s(console, fs, in, settings);
+  s.inputSize = in.length();
   s.pagePrefix =
       std::string(firstCharacters(settings.prefix, kPagePrefixLength, settings.utf8Names));
   s.firstBodyNumber = settings.reservedLines + 1;
