@@ -10,7 +10,7 @@
 #include "common/text.h"
 #include "common/utf8.h"
 #include "split/line_wrapper.h"
-#include "split/message_format.h"
+#include "format/message_format.h"
 #include "textio/line_reader.h"
 #include "textio/number_forms.h"
 #include "textio/text_writer.h"
