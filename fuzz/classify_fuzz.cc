@@ -8,11 +8,11 @@
 #include <string>
 
 #include "common/run_settings.h"
+#include "format/message_format.h"
 #include "format/script_format.h"
 #include "frontend/classification.h"
 #include "frontend/input_selection.h"
 #include "fuzz_support.h"
-#include "format/message_format.h"
 #include "textio/file_system.h"
 
 namespace {

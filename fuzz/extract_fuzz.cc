@@ -22,9 +22,9 @@
 #include "common/text.h"
 #include "console/console.h"
 #include "console/key_source.h"
-#include "format/script_format.h"
 #include "encode/script_writer.h"
 #include "extract/script_extractor.h"
+#include "format/script_format.h"
 #include "fuzz_support.h"
 #include "support/memory_file_system.h"
 #include "textio/line_reader.h"
@@ -76,9 +76,7 @@ Outcome extract(MemoryFileSystem& disk, const std::string& capture, tavrin::Cons
   settings.inputName = kCapture;
   settings.markerPosition = markerOf(capture);
   Outcome out;
-  {
-    out.status = tavrin::extractScript(console, disk, settings);
-  }
+  { out.status = tavrin::extractScript(console, disk, settings); }
   out.screen = screenText(console);
   return out;
 }

@@ -22,9 +22,9 @@ struct CaptureSearch {
   int64_t position = 0;  // 1-based byte position of the marker or of the start line
 };
 
-// Reads the whole input line by line from its first byte, by the line reader's rules. The first line that begins with the script marker wins;
-// else the first that begins with the page marker. Asks the console about an ending
-// signal at every line.
+// Reads the whole input line by line from its first byte, by the line reader's rules. The first
+// line that begins with the script marker wins; else the first that begins with the page marker.
+// Asks the console about an ending signal at every line.
 CaptureSearch searchWholeInput(Console& console, LineReader& reader);
 
 }  // namespace tavrin

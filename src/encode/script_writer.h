@@ -32,7 +32,7 @@ struct ScriptWriter {
   const RunSettings& settings;
   ByteReader input;
   std::unique_ptr<TextWriter> page;  // the page file being written
-  SymbolEncoder encoder;  // hands its data lines to putLine
+  SymbolEncoder encoder;             // hands its data lines to putLine
 
   int pageNumber = 1;  // page being written; after writeTrailer the number of pages
   int pageLine = 0;    // lines of the current page, compared with pageLength

@@ -52,9 +52,7 @@ RunOutcome runProgramWith(const Files& before, const std::vector<std::string>& a
   ScriptedKeys keys(typed);
   Console console(300, nullptr, &keys);
   RunOutcome run;
-  {
-    run.status = runProgram(console, faulty, args, false);
-  }
+  { run.status = runProgram(console, faulty, args, false); }
   for (int row = 1; row <= console.screen().rows; ++row) {
     if (!console.screen().rowIsBlank(row)) run.rows.push_back(console.screen().rowText(row));
   }

@@ -27,8 +27,8 @@ inline constexpr std::size_t kMaxInputNameLength = 4095;
 std::string commandTail(const std::vector<std::string>& args);
 
 // The length of the named file, opened read-only; 0 when there is no such file or it is
-// empty (nothing is created or deleted). Other failures (no such directory, a directory, no read access)
-// are thrown.
+// empty (nothing is created or deleted). Other failures (no such directory, a directory, no read
+// access) are thrown.
 int64_t probeInputFile(FileSystem& fs, const FileName& name);
 
 struct InputSelection {

@@ -12,8 +12,8 @@
 #include "common/tavrin_error.h"
 #include "common/text.h"
 #include "support/temp_dir.h"
-#include "textio/byte_reader.h"
 #include "support/unprivileged.h"
+#include "textio/byte_reader.h"
 
 namespace tavrin {
 namespace {
@@ -79,9 +79,7 @@ TEST(InputSelection, DerivedNamesDropDirectoriesAndCutThePrefix) {
 struct Selection {
   explicit Selection(std::string_view typed) : keys(typed), console(25, nullptr, &keys) {}
   int64_t run(std::string tail) { return select(std::move(tail)).length; }
-  InputSelection select(std::string tail) {
-    return selectInputFile(console, *fs, tail, settings);
-  }
+  InputSelection select(std::string tail) { return selectInputFile(console, *fs, tail, settings); }
   ScriptedKeys keys;
   Console console;
   std::unique_ptr<FileSystem> fs = makePosixFileSystem();

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 #include <iterator>
+#include <memory>
 
 #include "console/signal_record.h"
 #include "format/script_format.h"

@@ -10,8 +10,8 @@
 
 #include "common/tavrin_error.h"
 #include "format/message_format.h"
-#include "textio/line_reader.h"
 #include "support/temp_dir.h"
+#include "textio/line_reader.h"
 
 namespace tavrin {
 namespace {

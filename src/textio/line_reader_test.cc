@@ -525,8 +525,9 @@ TEST(TypedFileOpen, InputsAreReadWithoutWriteAccess) {
               "\x7F"
               "ELF");
     ByteReader bytes(*fs, "/proc/self/exe");
-    EXPECT_EQ(bytes.readUpTo(4), "\x7F"
-                                 "ELF");
+    EXPECT_EQ(bytes.readUpTo(4),
+              "\x7F"
+              "ELF");
   }
   TempDir dir;
   ::chmod(".", 0755);

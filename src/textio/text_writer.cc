@@ -4,8 +4,8 @@ namespace tavrin {
 
 using namespace buffered;
 
-TextWriter::TextWriter(FileSystem& fs, const FileName& name, WriteMode mode,
-                       std::size_t bufferSize, const FileIdentity* notThis) {
+TextWriter::TextWriter(FileSystem& fs, const FileName& name, WriteMode mode, std::size_t bufferSize,
+                       const FileIdentity* notThis) {
   checkName(name);
   file_.name = name.shown;
   try {
