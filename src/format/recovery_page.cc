@@ -19,7 +19,8 @@ constexpr std::string_view kHexDigits = "0123456789abcdef";
 
 std::string hex8(uint32_t value) {
   std::string text(8, '0');
-  for (int i = 7; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = kHexDigits[value & 15];
+  for (int i = 7; i >= 0; --i, value >>= 4)
+    text[static_cast<std::size_t>(i)] = kHexDigits[value & 15];
   return text;
 }
 
@@ -221,9 +222,8 @@ std::optional<std::string> rebuildPage(const RecoveryPage& page, int64_t missing
   xorInto(rebuilt, othersXor);
   // Past its own length the page was padded with zero bytes: those must be all that is left.
   const auto length = static_cast<std::size_t>(want.length);
-  if (rebuilt.size() < length ||
-      std::any_of(rebuilt.begin() + static_cast<std::ptrdiff_t>(length), rebuilt.end(),
-                  [](char c) { return c != '\0'; })) {
+  if (rebuilt.size() < length || std::any_of(rebuilt.begin() + static_cast<std::ptrdiff_t>(length),
+                                             rebuilt.end(), [](char c) { return c != '\0'; })) {
     return std::nullopt;
   }
   rebuilt.resize(length);
@@ -250,7 +250,8 @@ void RecoveryRecorder::reopenLastPage() {
   current_.swap(lastPage_);
   lastPage_.clear();
   // The content ends in the LF of its last line: everything after the LF before it stays.
-  const std::size_t before = current_.size() < 2 ? std::string::npos : current_.rfind('\n', current_.size() - 2);
+  const std::size_t before =
+      current_.size() < 2 ? std::string::npos : current_.rfind('\n', current_.size() - 2);
   current_.resize(before == std::string::npos ? 0 : before + 1);
 }
 

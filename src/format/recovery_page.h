@@ -39,9 +39,9 @@ PageDigest digestOf(std::string_view content);
 
 struct RecoveryPage {
   PostingFormat format = PostingFormat::Script;
-  std::string name;  // the file a script carries, the text a message was made from
+  std::string name;               // the file a script carries, the text a message was made from
   std::vector<PageDigest> pages;  // page 1 first
-  std::string parity;  // the XOR of every page's content, zero-padded to the longest
+  std::string parity;             // the XOR of every page's content, zero-padded to the longest
   bool operator==(const RecoveryPage&) const = default;
 };
 

@@ -23,7 +23,8 @@ TEST(Crc32, KnownValuesAndPieces) {
   uint32_t bitwise = ~0u;  // one bit at a time, the definition itself
   for (unsigned char b : text) {
     bitwise ^= b;
-    for (int k = 0; k < 8; ++k) bitwise = (bitwise & 1) ? (bitwise >> 1) ^ 0xEDB88320u : bitwise >> 1;
+    for (int k = 0; k < 8; ++k)
+      bitwise = (bitwise & 1) ? (bitwise >> 1) ^ 0xEDB88320u : bitwise >> 1;
   }
   EXPECT_EQ(whole, ~bitwise);
   for (std::size_t cut = 0; cut <= text.size(); ++cut) {
@@ -68,9 +69,8 @@ std::string contentOf(const std::vector<std::string>& lines) {
 
 TEST(RecoveryPage, LinesAreMailSafeCommentsAndReadBack) {
   for (unsigned seed = 1; seed <= 20; ++seed) {
-    const Posting posting =
-        makePosting(seed, 1 + static_cast<int>(seed % 9),
-                    seed % 2 ? PostingFormat::Script : PostingFormat::Message);
+    const Posting posting = makePosting(seed, 1 + static_cast<int>(seed % 9),
+                                        seed % 2 ? PostingFormat::Script : PostingFormat::Message);
     const std::vector<std::string> lines = recoveryPageLines(posting.recovery);
     ASSERT_TRUE(isRecoveryFirstLine(lines.front()));
     for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -102,8 +102,9 @@ TEST(RecoveryPage, FirstLineNamesThePosting) {
             "'>> Recovery: script of 1 page, HELLO.BIN");
   recorder.beginPage();
   recorder.endPage();
-  EXPECT_EQ(recoveryPageLines(recorder.finish(PostingFormat::Message, "my \"notes\"\t.txt")).front(),
-            "'>> Recovery: message of 2 pages, my _notes__.txt");
+  EXPECT_EQ(
+      recoveryPageLines(recorder.finish(PostingFormat::Message, "my \"notes\"\t.txt")).front(),
+      "'>> Recovery: message of 2 pages, my _notes__.txt");
 }
 
 TEST(RecoveryPage, EverySinglePageIsRebuiltFromTheOthers) {
