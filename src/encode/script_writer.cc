@@ -6,7 +6,7 @@
 
 #include "common/shared_tables.h"
 #include "common/text.h"
-#include "encode/script_format.h"
+#include "format/script_format.h"
 #include "textio/number_forms.h"
 
 namespace tavrin {
@@ -27,7 +27,7 @@ constexpr int kStatusColor = 7;
 constexpr std::string_view kRecoveryMark = "R";
 
 std::string pageName(const ScriptWriter& writer) {
-  return upperCase(writer.settings.prefix + bareDigits(writer.pageNumber) + ".BAS");
+  return scriptPageFileName(writer.settings.prefix, writer.pageNumber);
 }
 
 bool recording(const ScriptWriter& writer) { return writer.settings.answers.recovery; }

@@ -12,17 +12,18 @@
 #include <string_view>
 #include <vector>
 
+#include "format/page_line.h"
+
 namespace tavrin {
 
 enum class PostingFormat { Script, Message };
 
-// The text that begins the first line of a recovery page.
-inline constexpr std::string_view kRecoveryLead = "'>> Recovery";
 // Most symbols on one line of the XOR block: 68 symbols are 51 bytes, and the line with its
 // apostrophe is 69 bytes long.
 inline constexpr std::size_t kParitySymbolsPerLine = 68;
 
-// True for the first line of a recovery page (at the start of a line).
+// True for the first line of a recovery page (at the start of a line): it begins with
+// kRecoveryLead.
 inline bool isRecoveryFirstLine(std::string_view line) { return line.starts_with(kRecoveryLead); }
 
 // The content of a page as the recovery page counts it: its lines right-trimmed, each

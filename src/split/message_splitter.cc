@@ -8,9 +8,9 @@
 #include "common/shared_tables.h"
 #include "common/text.h"
 #include "common/utf8.h"
+#include "format/message_format.h"
 #include "format/recovery_page.h"
 #include "split/line_wrapper.h"
-#include "split/message_format.h"
 #include "textio/number_forms.h"
 
 namespace tavrin {
