@@ -1,6 +1,6 @@
 #include "mail/flowed_text.h"
 
-#include "split/message_format.h"
+#include "format/message_format.h"
 
 namespace tavrin {
 
