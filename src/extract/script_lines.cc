@@ -66,7 +66,7 @@ std::string outputNameFromHeader(std::string_view header) {
     if (static_cast<unsigned char>(c) < 32 || c == 127) c = '_';
   }
   // Nor does a stranger's message ever make a hidden file.
-  if (safe.front() == '.') safe.front() = '_';
+  unhideName(safe);
   return safe;
 }
 
