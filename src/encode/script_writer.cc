@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/shared_tables.h"
 #include "common/text.h"
@@ -20,8 +21,19 @@ constexpr std::string_view kLinesIn = "lines in";
 constexpr std::string_view kFilesWritten = "file(s) written.";
 constexpr int kStatusColor = 7;
 
+// The recovery page takes this in place of a page number.
+constexpr std::string_view kRecoveryMark = "R";
+
 std::string pageName(const ScriptWriter& writer) {
   return scriptPageFileName(writer.settings.prefix, writer.pageNumber);
+}
+
+bool recording(const ScriptWriter& writer) { return writer.settings.answers.recovery; }
+
+// Writes one line into the page file, and into the record of the page for the recovery page.
+void writePageLine(ScriptWriter& writer, std::string_view text) {
+  writer.page->writeLine(text);
+  if (recording(writer)) writer.recovery.addLine(text);
 }
 
 // Shows "Now writing: NAME " and keeps the cell after it for the progress marks.
@@ -43,17 +55,25 @@ void openPage(ScriptWriter& writer, const std::string& name) {
                                              &writer.input.identity());
 }
 
+void closePage(ScriptWriter& writer) {
+  writer.page->close();
+  writer.page.reset();
+}
+
 void startNextPage(ScriptWriter& writer) {
   eraseMarks(writer);
   writer.pageFull = false;
   ++writer.pageNumber;
-  writer.page->writeLine(continuedLine(writer.pageNumber));
-  writer.page->close();
-  writer.page.reset();
+  writePageLine(writer, continuedLine(writer.pageNumber));
+  closePage(writer);
+  if (recording(writer)) {
+    writer.recovery.endPage();
+    writer.recovery.beginPage();
+  }
   const std::string name = pageName(writer);
   showStatus(writer, name);
   openPage(writer, name);
-  writer.page->writeLine(startLine(writer.pageNumber));
+  writePageLine(writer, startLine(writer.pageNumber));
   writer.pageLine = 1;
 }
 
@@ -79,6 +99,12 @@ void beginScript(ScriptWriter& writer) {
   writer.page->writeLine(headerRest());
   writer.page->writeLine(headerLine2(writer.settings.baseName));
   writer.page->writeLine(headerLine3());
+  if (recording(writer)) {
+    writer.recovery.beginPage();
+    writer.recovery.addLine(headerLine1());
+    writer.recovery.addLine(headerLine2(writer.settings.baseName));
+    writer.recovery.addLine(headerLine3());
+  }
   writer.encoder.currentLine = SymbolEncoder::freshLine();
 }
 
@@ -106,7 +132,7 @@ void encodeInput(ScriptWriter& writer) {
 void putLine(ScriptWriter& writer, std::string_view text) {
   writer.console.throwIfEnding();
   if (writer.pageFull) startNextPage(writer);
-  writer.page->writeLine(text);
+  writePageLine(writer, text);
   ++writer.totalLines;
   ++writer.pageLine;
   if (writer.pageLine >= writer.settings.pageLength) writer.pageFull = true;
@@ -116,8 +142,21 @@ void writeTrailer(ScriptWriter& writer) {
   const auto trailer = trailerLines(writer.settings.inputLength, writer.encoder.symbolCount,
                                     writer.encoder.checksum);
   for (const std::string& line : trailer) putLine(writer, line);
-  writer.page->close();
-  writer.page.reset();
+  closePage(writer);
+  if (recording(writer)) {
+    writer.recovery.endPage();
+    // The recovery page is one more file, shown as the pages are.
+    eraseMarks(writer);
+    const std::string name =
+        upperCase(writer.settings.prefix + std::string(kRecoveryMark) + ".BAS");
+    showStatus(writer, name);
+    openPage(writer, name);
+    const std::vector<std::string> lines =
+        recoveryPageLines(writer.recovery.finish(PostingFormat::Script, writer.settings.baseName));
+    for (const std::string& line : lines) writer.page->writeLine(line);
+    writer.recoveryLines = static_cast<int>(lines.size());
+    closePage(writer);
+  }
 }
 
 void showProgress(ScriptWriter& writer) {
@@ -136,8 +175,9 @@ void showProgress(ScriptWriter& writer) {
 void showSummary(ScriptWriter& writer) {
   eraseMarks(writer);
   writer.console.writeLine();
-  writer.console.writeLine(printForm(writer.totalLines) + std::string(kLinesIn) +
-                           printForm(writer.pageNumber) + std::string(kFilesWritten));
+  const int files = writer.pageNumber + (writer.recoveryLines > 0 ? 1 : 0);
+  writer.console.writeLine(printForm(writer.totalLines + writer.recoveryLines) +
+                           std::string(kLinesIn) + printForm(files) + std::string(kFilesWritten));
 }
 
 }  // namespace tavrin

@@ -10,6 +10,7 @@
 #include "capture/page_lines.h"
 #include "common/run_settings.h"
 #include "console/console.h"
+#include "format/page_line.h"
 #include "textio/line_reader.h"
 #include "textio/text_writer.h"
 
@@ -57,6 +58,9 @@ void joinAndWrite(MessageFilter& filter, Console& console, FilterFiles files, st
 // body to the output; kept is false for a line too long to keep (raw empty).
 void filterLine(MessageFilter& filter, Console& console, FilterFiles files, std::string_view raw,
                 bool kept);
+// The same for a line already classified.
+void filterLine(MessageFilter& filter, Console& console, FilterFiles files, std::string_view raw,
+                bool kept, const PageLine& kind);
 // After the last line: a carry still held is written as it was read.
 void endLines(MessageFilter& filter, TextWriter& out);
 // Handles every line of the pages, then ends them.

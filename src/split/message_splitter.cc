@@ -10,6 +10,7 @@
 #include "common/text.h"
 #include "common/utf8.h"
 #include "format/message_format.h"
+#include "format/recovery_page.h"
 #include "split/line_wrapper.h"
 #include "textio/line_reader.h"
 #include "textio/number_forms.h"
@@ -35,8 +36,8 @@ struct MessageSplitter {
   Console& console;
   FileSystem& fs;
   LineReader& in;
-  const RunSettings& settings;
   std::unique_ptr<TextWriter> page;  // the page file being written
+  const RunSettings& settings;
 
   std::string pagePrefix;
   int64_t pageNumber = 1;
@@ -58,7 +59,31 @@ struct MessageSplitter {
   std::string_view aheadLine;
   std::string expanded;             // storage for a line's tabs expanded, reused
   std::vector<WrappedLine> pieces;  // its body lines, reused
+  std::string whole;                // a piece with its marks, for the recovery page
+
+  // With a recovery page (-R), the pages as written.
+  bool recording = false;
+  RecoveryRecorder recovery;
 };
+
+// The name of the recovery page: the page prefix and "R" in place of a page number.
+constexpr std::string_view kRecoveryMark = "R";
+
+// Writes one line of a page's own part, and records it for the recovery page.
+void writePageLine(MessageSplitter& s, std::string_view text) {
+  s.page->writeLine(text);
+  if (s.recording) s.recovery.addLine(text);
+}
+
+void openPageFile(MessageSplitter& s, const std::string& name) {
+  s.page = std::make_unique<TextWriter>(s.fs, name, WriteMode::Fresh, kPageBufferSize,
+                                        &s.in.identity());
+}
+
+void closePageFile(MessageSplitter& s) {
+  s.page->close();
+  s.page.reset();
+}
 
 enum class BodyOutcome { Filled, InputEndedAtTop };
 enum class Ending { Continued, Closing };
@@ -68,8 +93,8 @@ void writeSnipBanner(MessageSplitter& s) {
   s.page->writeLine(kSnipBannerBottom);
 }
 
-void openPage(MessageSplitter& s) {
-  const std::string name = pageName(s.pagePrefix, s.pageNumber, s.settings.utf8Names);
+// Ends the status line before (its progress mark erased) and shows "Now writing: NAME.TV ".
+void showStatus(MessageSplitter& s, const std::string& name) {
   if (s.statusRow != 0) {
     s.console.locate(s.statusRow, s.statusColumn);
     s.console.writeLine(kMarkEraser);
@@ -80,15 +105,20 @@ void openPage(MessageSplitter& s) {
   s.statusRow = s.console.cursorRow();
   s.statusColumn = s.console.cursorColumn();
   s.shownPercent = -1;
+}
 
-  s.page = std::make_unique<TextWriter>(s.fs, name + std::string(kPageFileExtension),
-                                        WriteMode::Fresh, kPageBufferSize, &s.in.identity());
+void openPage(MessageSplitter& s) {
+  const std::string name = pageName(s.pagePrefix, s.pageNumber, s.settings.utf8Names);
+  showStatus(s, name);
+
+  openPageFile(s, name + std::string(kPageFileExtension));
   if (s.pageNumber == 1) {
     writeSnipBanner(s);
     s.page->writeLine(kCreationLine);
   }
-  s.page->writeLine(pageMarkerLine(s.pageNumber));
-  s.page->writeLine("");
+  if (s.recording) s.recovery.beginPage();
+  writePageLine(s, pageMarkerLine(s.pageNumber));
+  writePageLine(s, "");
 }
 
 void reportProgress(MessageSplitter& s) {
@@ -112,7 +142,6 @@ void reportProgress(MessageSplitter& s) {
 // wrote goes, so that no half-written message is left.
 [[noreturn]] void failOnLongLine(MessageSplitter& s) {
   TavrinError failure = s.in.lineTooLong();
-  if (s.page) s.page->close();
   s.page.reset();
   for (int64_t page = 1; page <= s.pageNumber; ++page) {
     deleteFile(s.fs, pageFileName(s.pagePrefix, page, s.settings.utf8Names), &s.in.identity());
@@ -188,17 +217,30 @@ BodyOutcome fillBody(MessageSplitter& s) {
         s.page->write(piece.body);
         s.page->writeLine(piece.tail);
       }
+      if (s.recording) {
+        s.whole.assign(piece.lead);
+        s.whole.append(piece.body);
+        s.whole.append(piece.tail);
+        s.recovery.addLine(s.whole);
+      }
     }
   }
   return BodyOutcome::Filled;
 }
 
+// A page's own part ends with its continuation line or the first line of the closing banner.
+void recordPageEnd(MessageSplitter& s, std::string_view lastLine) {
+  if (!s.recording) return;
+  s.recovery.addLine(lastLine);
+  s.recovery.endPage();
+}
+
 void writeClosingEnding(MessageSplitter& s) {
-  s.page->writeLine("");
+  writePageLine(s, "");
   writeSnipBanner(s);
+  recordPageEnd(s, kSnipBannerTop);
   s.page->writeLine("");
-  s.page->close();
-  s.page.reset();
+  closePageFile(s);
 }
 
 Ending endPage(MessageSplitter& s) {
@@ -206,12 +248,13 @@ Ending endPage(MessageSplitter& s) {
     writeClosingEnding(s);
     return Ending::Closing;
   }
-  s.page->writeLine("");
-  s.page->writeLine(continuationLine(s.pageNumber + 1));
+  writePageLine(s, "");
+  const std::string continuation = continuationLine(s.pageNumber + 1);
+  s.page->writeLine(continuation);
+  recordPageEnd(s, continuation);
   ++s.pageNumber;
   s.firstBodyNumber = 1;
-  s.page->close();
-  s.page.reset();
+  closePageFile(s);
   return Ending::Continued;
 }
 
@@ -219,21 +262,34 @@ Ending endPage(MessageSplitter& s) {
 // goes, and the previous page's continuation line is overwritten by the snip banner,
 // which is longer and covers it whole (the late closing).
 void withdrawPage(MessageSplitter& s) {
-  s.page->close();
-  s.page.reset();
+  closePageFile(s);
   deleteFile(s.fs, pageFileName(s.pagePrefix, s.pageNumber, s.settings.utf8Names),
              &s.in.identity());
-  // An update never shortens the file and writes where the position is set.
+  // Binary access never shortens the file and writes where the position is set.
   s.page = std::make_unique<TextWriter>(
       s.fs, pageFileName(s.pagePrefix, s.pageNumber - 1, s.settings.utf8Names), WriteMode::Update);
   const auto continuationBytes = static_cast<int64_t>(continuationLine(s.pageNumber).size() + 2);
   s.page->seek(s.page->length() - continuationBytes + 1);
   writeSnipBanner(s);
-  s.page->close();
-  s.page.reset();
+  closePageFile(s);
+  if (s.recording) {
+    s.recovery.reopenLastPage();
+    recordPageEnd(s, kSnipBannerTop);
+  }
+}
+
+// The recovery page, one more file after the last page, shown as the pages are.
+void writeRecoveryPage(MessageSplitter& s) {
+  const std::string name = s.pagePrefix + std::string(kRecoveryMark);
+  showStatus(s, name);
+  openPageFile(s, name + std::string(kPageFileExtension));
+  const RecoveryPage page = s.recovery.finish(PostingFormat::Message, s.settings.baseName);
+  for (const std::string& line : recoveryPageLines(page)) s.page->writeLine(line);
+  closePageFile(s);
 }
 
 void finishSplit(MessageSplitter& s) {
+  if (s.recording) writeRecoveryPage(s);
   s.console.locate(s.statusRow, s.statusColumn);
   s.console.writeLine(kMarkEraser);
   s.console.writeLine();
@@ -245,6 +301,7 @@ void finishSplit(MessageSplitter& s) {
 void splitMessage(Console& console, FileSystem& fs, const RunSettings& settings) {
   LineReader in(fs, {settings.inputName, settings.inputSpelling});
   MessageSplitter s(console, fs, in, settings);
+  s.recording = settings.answers.recovery;
   s.inputSize = in.length();
   s.pagePrefix =
       std::string(firstCharacters(settings.prefix, kPagePrefixLength, settings.utf8Names));
