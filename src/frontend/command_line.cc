@@ -1,13 +1,16 @@
 #include "frontend/command_line.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 
 #include "common/tavrin_error.h"
 #include "common/text.h"
 #include "common/utf8.h"
+#include "console/output_channel.h"
 #include "frontend/input_selection.h"
+#include "textio/error_report.h"
 
 namespace tavrin {
 
@@ -281,7 +284,13 @@ std::optional<int> answerWithoutConsole(const CommandLine& line) {
       std::fputs((line.problem + "\n").c_str(), stderr);
       break;
   }
-  std::fflush(stdout);
+  // A text that did not reach standard output (a full disk, /dev/full, a reader gone) is a
+  // failure the caller must be able to see.
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    std::fputs(writeFailureLine(errno != 0 ? errno : EIO).c_str(), stderr);
+    return kErrorExitStatus;
+  }
   return commandLineStatus(line.action);
 }
 
