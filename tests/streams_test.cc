@@ -34,5 +34,59 @@ TEST(Streams, AFullStandardOutputIsAWriteError) {
   EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"NOTES1.TV", "notes.txt"}));
 }
 
+TEST(Streams, NamesWithBlanksAtTheirEndsAreFiles) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string piped;    // the answers
+    std::string written;  // the first page written
+    std::string text;     // the text it holds: which file was read
+  };
+  const std::string rest = "n\n\n\n\n\n";
+  const std::vector<Case> cases = {
+      {"a command-line word with a leading blank", {" lead.txt"}, rest, "LEAD1.TV", "lead"},
+      {"a command-line word with a trailing blank", {"trail.txt "}, rest, "TRAIL1.TV", "trail"},
+      {"a piped name whose trimmed spelling is no file",
+       {},
+       "trail.txt \n" + rest,
+       "TRAIL1.TV",
+       "trail"},
+      // An answer is looked up trimmed first, a command-line word whole first.
+      {"a piped name whose trimmed spelling is a file",
+       {"-p", "trim"},
+       " both.txt\n" + rest,
+       "TRIM1.TV",
+       "trim"},
+      {"a command-line word that names both", {" both.txt"}, rest, "BOTH1.TV", "blank"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeFile(" lead.txt", "lead\r\n");
+    writeFile("trail.txt ", "trail\r\n");
+    writeFile(" both.txt", "blank\r\n");
+    writeFile("both.txt", "trim\r\n");
+    RunResult r = runTavrin(runInDir(dir.path(), c.args, c.piped));
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitStatus, 0) << r.output;
+    EXPECT_EQ(r.output.find("File not found."), std::string::npos) << r.output;
+    ASSERT_TRUE(fileExists(c.written)) << r.output;
+    EXPECT_NE(readFile(c.written).find("\r\n" + c.text + "\r\n"), std::string::npos);
+  }
+}
+
+TEST(Streams, PipedUtf8AnswersAreCutAtWholeCharacters) {
+  TempDir dir;
+  writeFile("notes.txt", "one line\r\n");
+  const std::string euro = "\xE2\x82\xAC";
+  std::string seven;
+  for (int i = 0; i < 7; ++i) seven += euro;
+  RunResult r = runTavrin(runInDir(dir.path(), {"notes.txt"}, "n\n" + seven + "\n\n\n\n"));
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(filesIn(dir.path()),
+            (std::vector<std::string>{"notes.txt", seven.substr(0, 6 * euro.size()) + "1.TV"}));
+}
+
 }  // namespace
 }  // namespace tavrin::testing

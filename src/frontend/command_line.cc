@@ -258,7 +258,10 @@ CommandLine readCommandLine(TextFiles& files, const std::vector<std::string>& ar
   plain.words = args;
   CommandLine line = parseCommandLine(args, utf8);
   const bool onlyWords = line.action == CommandAction::Run && line.words == args;
-  if (onlyWords || namesExistingFile(files, tail)) return plain;
+  if (onlyWords || namesExistingFile(files, commandTailAsGiven(args)) ||
+      namesExistingFile(files, tail)) {
+    return plain;
+  }
   if (upperTail == "--HELP" || upperTail == "-H") line.action = CommandAction::Help;
   if (upperTail == "--VERSION") line.action = CommandAction::Version;
   return line;

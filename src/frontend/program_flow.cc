@@ -65,7 +65,8 @@ ModeChoice chooseMode(Console& console, const CommandLine& line, TextFiles& file
   settings.utf8Names = console.utf8Text();
   std::string tail = commandTail(line.words);
   showBanner(console);
-  const InputSelection input = selectInputFile(console, files, tail, settings);
+  const InputSelection input =
+      selectInputFile(console, files, tail, settings, commandTailAsGiven(line.words));
   if (input.length == 0) {
     return {std::nullopt, input.answersEnded ? kNothingDoneExitStatus : kNormalExitStatus};
   }
