@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "capture/page_cutter.h"
-#include "encode/script_format.h"
-#include "split/message_format.h"
+#include "format/script_format.h"
+#include "format/message_format.h"
 
 namespace tavrin {
 

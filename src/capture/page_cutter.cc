@@ -9,8 +9,8 @@
 
 #include "common/list_lines.h"
 #include "common/text.h"
-#include "encode/script_format.h"
-#include "split/message_format.h"
+#include "format/script_format.h"
+#include "format/message_format.h"
 
 namespace tavrin {
 

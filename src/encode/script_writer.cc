@@ -5,7 +5,7 @@
 
 #include "common/shared_tables.h"
 #include "common/text.h"
-#include "encode/script_format.h"
+#include "format/script_format.h"
 #include "textio/number_forms.h"
 
 namespace tavrin {
@@ -23,7 +23,7 @@ constexpr std::string_view kFilesWritten = "file(s) written.";
 constexpr int kStatusColor = 7;
 
 std::string pageName(const ScriptWriter& writer) {
-  return upperCase(writer.settings.prefix + bareDigits(writer.pageNumber) + ".BAS");
+  return scriptPageFileName(writer.settings.prefix, writer.pageNumber);
 }
 
 // Shows "Now writing: NAME " and keeps the cell after it for the progress marks.

@@ -8,7 +8,7 @@
 #include "common/shared_tables.h"
 #include "common/tavrin_error.h"
 #include "common/text.h"
-#include "encode/script_format.h"
+#include "format/script_format.h"
 #include "textio/numeric_reading.h"
 
 namespace tavrin {

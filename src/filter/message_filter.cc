@@ -5,8 +5,7 @@
 #include "common/shared_tables.h"
 #include "common/text.h"
 #include "console/field_editor.h"
-#include "split/line_wrapper.h"
-#include "split/message_format.h"
+#include "format/message_format.h"
 
 namespace tavrin {
 namespace {
@@ -20,12 +19,6 @@ constexpr std::size_t kFilterBufferSize = 64 * 1024;
 void putLine(MessageFilter& filter, TextFiles& files, std::string_view text) {
   files.writeLine(kOutputChannel, text, filter.lineEnd);
   filter.lastWrittenEmpty = text.empty();
-}
-
-// True when the line as read ends in "_" and exactly the whole-line mark after it.
-bool endsInWholeLineMark(std::string_view raw) {
-  return raw.size() > kWholeLineMark.size() && raw.ends_with(kWholeLineMark) &&
-         raw[raw.size() - kWholeLineMark.size() - 1] == '_';
 }
 
 // Takes the piece mark off a text that ends in one and makes the rest the carry.

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "common/text.h"
-#include "encode/script_format.h"
-#include "split/message_format.h"
+#include "format/script_format.h"
+#include "format/message_format.h"
 
 namespace tavrin {
 

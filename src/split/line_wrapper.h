@@ -8,18 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "format/message_format.h"
+
 namespace tavrin {
 
 // Lines longer than this are broken; the cut is made at the last blank in the columns
 // kCutWindowFirst to kWrapWidth, or at kWrapWidth when none holds a blank.
 inline constexpr std::size_t kWrapWidth = 65;
 inline constexpr std::size_t kCutWindowFirst = 40;
-
-// Marks of the pieces: a plain piece ends in kPlainTail; a string piece ends in
-// kStringTail and its rest begins with a quote; the rest of a comment piece begins with
-// an apostrophe.
-inline constexpr std::string_view kPlainTail = "_";
-inline constexpr std::string_view kStringTail = "\"+_";
 
 // One output line as three parts, lead + body + tail; body is a view into the text that
 // was wrapped, lead and tail are static marks (possibly empty).

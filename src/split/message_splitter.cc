@@ -9,7 +9,7 @@
 #include "common/text.h"
 #include "common/utf8.h"
 #include "split/line_wrapper.h"
-#include "split/message_format.h"
+#include "format/message_format.h"
 #include "textio/number_forms.h"
 
 namespace tavrin {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/tavrin_error.h"
-#include "split/message_format.h"
+#include "format/message_format.h"
 #include "support/temp_dir.h"
 
 namespace tavrin {

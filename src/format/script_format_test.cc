@@ -1,4 +1,4 @@
-#include "encode/script_format.h"
+#include "format/script_format.h"
 
 #include <gtest/gtest.h>
 
