@@ -9,8 +9,8 @@
 
 #include "common/list_lines.h"
 #include "common/text.h"
-#include "format/script_format.h"
 #include "format/message_format.h"
+#include "format/script_format.h"
 
 namespace tavrin {
 
@@ -241,6 +241,7 @@ struct PageCutter::State {
       if (number < posting.lastFirstCopy) posting.outOfOrder = true;
       posting.lastFirstCopy = number;
       open = Page{number, begin};
+      ++cut.report.found;
     }
   }
 };

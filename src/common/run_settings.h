@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tavrin {
 
@@ -28,6 +29,9 @@ struct CommandAnswers {
   bool replace = false;               // -f/--replace: Y to "NAME exists. Replace it (Y/N) [N]? "
   bool yes = false;  // -y/--yes: every other prompt takes its default, no key is read
 };
+
+// The name that stands for a standard stream: standard output as the -o answer.
+inline constexpr std::string_view kStandardStreamName = "-";
 
 struct RunSettings {
   std::string inputName;       // as typed or given, upper case (a to z only)

@@ -128,8 +128,8 @@ void showProgress(ScriptWriter& writer) {
 void showSummary(ScriptWriter& writer) {
   eraseMarks(writer);
   writer.console.writeLine();
-  writer.console.writeLine(printForm(writer.totalLines) + std::string(kLinesIn) +
-                           printForm(writer.pageNumber) + std::string(kFilesWritten));
+  writer.console.writeResult(printForm(writer.totalLines) + std::string(kLinesIn) +
+                             printForm(writer.pageNumber) + std::string(kFilesWritten));
 }
 
 }  // namespace tavrin

@@ -27,8 +27,8 @@ DeepCapture proposeDeepCapture(Console& console, TextFiles& files, RunSettings& 
   if (search.found == CaptureFound::Nothing) return {};
   if (search.found == CaptureFound::ScriptWithoutPage1) {
     console.setColor(kMessageColor);
-    console.writeLine(kErrorReadingScript);
-    console.writeLine(kPage1Missing);
+    console.writeResult(kErrorReadingScript);
+    console.writeResult(kPage1Missing);
     return {std::nullopt, true};
   }
 

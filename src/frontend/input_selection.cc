@@ -96,7 +96,7 @@ InputSelection selectInputFile(Console& console, TextFiles& files, std::string& 
       if (int64_t length = probeSpelling(files, untrimmed, settings, true)) return {length, false};
     }
     console.setColor(kMessageColor);
-    console.writeLine(kFileNotFoundLine);
+    console.writeResult(kFileNotFoundLine);
   }
 }
 
