@@ -96,6 +96,9 @@ class FileSystem {
   virtual std::string currentDirectory() = 0;
   // The process's standard output, written in order; Unavailable where there is none.
   virtual std::unique_ptr<File> openStandardOutput();
+  // A new, empty file for the run's own use, read and written, that no name leads to: it
+  // stands in $TMPDIR (/tmp when unset) and is gone when it is closed, however the run ends.
+  virtual std::unique_ptr<File> openScratch() = 0;
 
   // The resolver over this file system; its memory of listings lives as long as it does.
   NameResolver& resolver() { return resolver_; }
