@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "console/signal_record.h"
 
 namespace tavrin {
 
 namespace {
+
+int gFirstWriteFailure = 0;
 
 // After an ending signal, writes go out in pieces that a pipe with room takes at once.
 constexpr std::size_t kPieceAtEnd = 4096;
@@ -23,6 +26,16 @@ bool roomSoon(int fd) {
 }
 
 }  // namespace
+
+int firstWriteFailure() { return gFirstWriteFailure; }
+
+void noteWriteFailure(int error) {
+  if (gFirstWriteFailure == 0) gFirstWriteFailure = error;
+}
+
+std::string writeFailureLine(int error) {
+  return "tavrin: write error: " + std::string(std::strerror(error)) + "\n";
+}
 
 void OutputChannel::send() {
   const char* data = buffer_.data();
@@ -49,6 +62,7 @@ void OutputChannel::send() {
       waited = true;
     } else {
       broken_ = true;
+      noteWriteFailure(n < 0 ? errno : ENOSPC);
       break;
     }
   }

@@ -132,6 +132,7 @@ int runExtraction(ScriptExtractor& x, Console& console, FileSystem& fs,
   LineReader in(fs, {settings.inputName, settings.inputSpelling}, kScriptReadBuffer);
   CutCapture cut = cutCapture(console, in, settings.markerPosition, CaptureFormat::Script);
   x.report = cut.report;
+  x.cut = true;
   PageLines pages(in, std::move(cut.ranges));
   readScriptLine(pages);  // the rest of the first header line
   x.outputName = outputNameFromHeader(pages.nextLine());
@@ -149,7 +150,8 @@ int runExtraction(ScriptExtractor& x, Console& console, FileSystem& fs,
   }
   x.storedChecksum = statedChecksum(findChecksumLine(x, console, pages));
   if (rebuilt.replacesExisting() && !replaceAnswered(console, x.outputName, settings.answers)) {
-    console.writeLine(console.shownText(x.outputName + kNotReplacedSuffix));
+    x.failure = x.outputName + kNotReplacedSuffix;
+    console.writeResult(x.failure);
     return kErrorExitStatus;
   }
 
@@ -165,16 +167,18 @@ int runExtraction(ScriptExtractor& x, Console& console, FileSystem& fs,
   // reported as extracted. A damaged one never takes the place of a file that was there.
   if (intact) rebuilt.commit();
   if (!intact) {
-    console.writeLine(kBadChecksum);
+    x.failure = kBadChecksum;
+    console.writeResult(x.failure);
     return kErrorExitStatus;
   }
-  console.writeLine(console.shownText(x.outputName + kExtractedSuffix));
+  console.writeResult(x.outputName + kExtractedSuffix);
   return 0;
 }
 
 }  // namespace
 
-int extractScript(Console& console, FileSystem& fs, const RunSettings& settings) {
+int extractScript(Console& console, FileSystem& fs, const RunSettings& settings,
+                  ReadOutcome* outcome) {
   console.setColor(kTextColor);
   console.writeLine();
   console.writeLine(console.shownText("Examining " + settings.inputName + "..."));
@@ -185,14 +189,16 @@ int extractScript(Console& console, FileSystem& fs, const RunSettings& settings)
   } catch (const std::exception&) {
     // Every failure of this mode, TavrinError or not, ends it in these words; the
     // error report is never shown here.
-    console.writeLine(kErrorReadingScript);
+    x.failure = kErrorReadingScript;
+    console.writeResult(x.failure);
   } catch (...) {
     // Anything else (an ending signal) goes on up; the rebuilt file has been abandoned on
     // the way, so a file that was there stays as it was.
     throw;
   }
   // What the page numbers told, after the result line whatever it was.
-  for (const std::string& line : reportLines(x.report)) console.writeLine(line);
+  for (const std::string& line : reportLines(x.report)) console.writeResult(line);
+  if (outcome != nullptr) *outcome = {x.cut, x.report, x.failure};
   return status;
 }
 

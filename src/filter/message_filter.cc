@@ -166,7 +166,8 @@ bool filterInInputOrder(MessageFilter& filter, Console& console, FilterFiles fil
 
 }  // namespace
 
-int filterMessage(Console& console, FileSystem& fs, const RunSettings& settings) {
+int filterMessage(Console& console, FileSystem& fs, const RunSettings& settings,
+                  ReadOutcome* outcome) {
   const std::string defaultName = settings.defaultPrefix + kOutputNameSuffix;
   const std::string prompt = "Output filename [" + defaultName + "]? ";
   std::string outputName = upperCase(
@@ -181,21 +182,31 @@ int filterMessage(Console& console, FileSystem& fs, const RunSettings& settings)
 
   LineReader in(fs, {settings.inputName, settings.inputSpelling}, kFilterBufferSize);
   // Opening for output refuses a name that reaches the input, whatever its spelling,
-  // before the file is emptied.
-  auto out = std::make_unique<TextWriter>(fs, outputName, WriteMode::Replace, kFilterBufferSize,
-                                          &in.identity());
+  // before the file is emptied; so does standard output that reaches it.
+  const bool toStandardOutput = settings.answers.output == kStandardStreamName;
+  const auto openOutput = [&] {
+    return std::make_unique<TextWriter>(
+        fs, outputName, toStandardOutput ? WriteMode::StandardOutput : WriteMode::Replace,
+        kFilterBufferSize, &in.identity());
+  };
+  std::unique_ptr<TextWriter> out = openOutput();
+  // An output written in order only (standard output, a pipe) cannot be written again from
+  // the start: the pages are then cut first and filtered in page order at once.
+  const bool inOrderOnly = out->inOrderOnly();
 
   console.writeLine();
   console.write(kWorkingText);
 
   MessageFilter filter;
   CaptureReport report;
-  if (!filterInInputOrder(filter, console, {in, *out}, settings.markerPosition, report)) {
+  if (inOrderOnly || !filterInInputOrder(filter, console, {in, *out}, settings.markerPosition,
+                                         report)) {
     // The pages stand out of order: the text is written again from the start, in page order.
-    out->close();
-    out.reset();
-    out = std::make_unique<TextWriter>(fs, outputName, WriteMode::Replace, kFilterBufferSize,
-                                       &in.identity());
+    if (!inOrderOnly) {
+      out->close();
+      out.reset();
+      out = openOutput();
+    }
     CutCapture cut = cutCapture(console, in, settings.markerPosition, CaptureFormat::Message);
     PageLines pages(in, std::move(cut.ranges));
     filter = MessageFilter{};
@@ -205,8 +216,9 @@ int filterMessage(Console& console, FileSystem& fs, const RunSettings& settings)
   out->close();
 
   console.locate(std::nullopt, 1);
-  console.writeLine(kCompleteText);
-  for (const std::string& line : reportLines(report)) console.writeLine(line);
+  console.writeResult(kCompleteText);
+  for (const std::string& line : reportLines(report)) console.writeResult(line);
+  if (outcome != nullptr) *outcome = {true, report, {}};
   return reportsIncomplete(report) ? kIncompleteExitStatus : 0;
 }
 

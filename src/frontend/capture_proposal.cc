@@ -37,8 +37,8 @@ DeepCapture proposeDeepCapture(Console& console, FileSystem& fs, RunSettings& se
       return {};
     }
     console.setColor(kMessageColor);
-    console.writeLine(kErrorReadingScript);
-    console.writeLine(kPage1Missing);
+    console.writeResult(kErrorReadingScript);
+    console.writeResult(kPage1Missing);
     return {std::nullopt, true};
   }
 

@@ -19,8 +19,9 @@ namespace tavrin {
 
 namespace {
 
-// Runs one mode to its end and returns the exit status.
-int runMode(Console& console, FileSystem& fs, Mode mode, const RunSettings& settings) {
+// Runs one mode to its end and returns the exit status; a reader's outcome goes to read.
+int runMode(Console& console, FileSystem& fs, Mode mode, const RunSettings& settings,
+            ReadOutcome* read) {
   switch (mode) {
     case Mode::EncodeBinary: {
       ScriptWriter writer(console, fs, settings);
@@ -31,9 +32,9 @@ int runMode(Console& console, FileSystem& fs, Mode mode, const RunSettings& sett
       break;
     }
     case Mode::ExtractScript:
-      return extractScript(console, fs, settings);
+      return extractScript(console, fs, settings, read);
     case Mode::FilterMessage:
-      return filterMessage(console, fs, settings);
+      return filterMessage(console, fs, settings, read);
     case Mode::WrapMessage:
       splitMessage(console, fs, settings);
       break;
@@ -57,7 +58,8 @@ ModeChoice chooseMode(Console& console, const CommandLine& line, FileSystem& fs,
   settings.utf8Names = console.utf8Text();
   std::string tail = commandTail(line.words);
   showBanner(console);
-  const InputSelection input = selectInputFile(console, fs, tail, settings);
+  const InputSelection input =
+      selectInputFile(console, fs, tail, settings, commandTailAsGiven(line.words));
   if (input.length == 0) {
     return {std::nullopt, input.answersEnded ? kNothingDoneExitStatus : kNormalExitStatus};
   }
@@ -68,7 +70,7 @@ ModeChoice chooseMode(Console& console, const CommandLine& line, FileSystem& fs,
   // Told how to write the file, the run does not look for a capture deeper in it.
   if (!settings.answers.script) {
     const DeepCapture deep = proposeDeepCapture(console, fs, settings);
-    if (deep.refused) return {std::nullopt, kErrorExitStatus};
+    if (deep.refused) return {std::nullopt, kErrorExitStatus, true};
     if (deep.mode) return {deep.mode};
   }
   if (std::optional<Mode> mode = askRunSettings(console, found, input.length, settings)) {
@@ -82,21 +84,44 @@ namespace {
 // The end step around the choice of mode and the mode itself: every file closed, and a
 // failure anywhere shown with the error report.
 template <class Choose>
-int runChosen(Console& console, FileSystem& fs, bool screenIsTerminal, Choose choose) {
+int runChosen(Console& console, FileSystem& fs, bool screenIsTerminal, Choose choose,
+              RunRecord* record = nullptr) {
   RunSettings settings;
+  RunRecord unused;
+  RunRecord& r = record != nullptr ? *record : unused;
+  if (record != nullptr) fs.noteWrittenFiles();
+  const auto settle = [&](int status) {
+    if (!settings.inputSpelling.empty()) r.inputs = {settings.inputSpelling};
+    r.files = fs.writtenFiles();
+    r.status = status;
+    if (r.read && !r.read->failure.empty()) {
+      r.failed = true;
+      r.error = r.read->failure;
+    }
+    return status;
+  };
   try {
     try {
       initSharedTables(console);
       const ModeChoice choice = choose(settings);
       int status = choice.status;
-      if (choice.mode) status = runMode(console, fs, *choice.mode, settings);
-      return status;
+      r.withoutPage1 = choice.withoutPage1;
+      if (choice.mode) {
+        r.mode = choice.mode;
+        ReadOutcome read;
+        status = runMode(console, fs, *choice.mode, settings, &read);
+        if (read.cut || !read.failure.empty()) r.read = read;
+      }
+      return settle(status);
     } catch (const std::bad_alloc&) {
       throw TavrinError(kOutOfStringSpace);
     }
   } catch (const TavrinError& error) {
     // With --yes the run never waits for a key, "Hit any key" included.
     showErrorReport(console, error, screenIsTerminal && !settings.answers.yes);
+    settle(kErrorExitStatus);
+    r.failed = true;
+    r.error = error.reportLine();
     return kErrorExitStatus;
   }
 }
@@ -105,13 +130,16 @@ int runChosen(Console& console, FileSystem& fs, bool screenIsTerminal, Choose ch
 
 int runProgram(Console& console, FileSystem& fs, const std::vector<std::string>& args,
                bool screenIsTerminal) {
-  return runChosen(console, fs, screenIsTerminal,
-                   [&](RunSettings& settings) { return chooseMode(console, fs, args, settings); });
+  return runChosen(console, fs, screenIsTerminal, [&](RunSettings& settings) {
+    return chooseMode(console, fs, args, settings);
+  });
 }
 
-int runProgram(Console& console, FileSystem& fs, const CommandLine& line, bool screenIsTerminal) {
-  return runChosen(console, fs, screenIsTerminal,
-                   [&](RunSettings& settings) { return chooseMode(console, line, fs, settings); });
+int runProgram(Console& console, FileSystem& fs, const CommandLine& line, bool screenIsTerminal,
+               RunRecord* record) {
+  return runChosen(
+      console, fs, screenIsTerminal,
+      [&](RunSettings& settings) { return chooseMode(console, line, fs, settings); }, record);
 }
 
 }  // namespace tavrin

@@ -14,6 +14,21 @@ struct Retired {
 };
 thread_local Retired retired;
 
+// The longest line end: what a writer in order keeps back when its buffer is full.
+constexpr std::size_t kKeptBack = 2;
+
+// A full buffer of a file written in order goes out but for its last bytes, which move to
+// its front.
+void writeOutKeepingTail(BufferedFile& f) {
+  const std::size_t out = f.filled - kKeptBack;
+  const int64_t at = f.bufferStart;
+  onFile(f, FileAction::Writing, [&](File& file) { file.writeAt(f.buffer.data(), out, at); });
+  std::memmove(f.buffer.data(), f.buffer.data() + out, kKeptBack);
+  f.bufferStart += static_cast<int64_t>(out);
+  f.filled = kKeptBack;
+  f.pendingEnd = kKeptBack;
+}
+
 void prepareWrite(BufferedFile& f) {
   if (f.pendingWrite) return;
   f.bufferStart = f.position();
@@ -103,7 +118,13 @@ void writeBytes(BufferedFile& f, std::string_view bytes) {
   prepareWrite(f);
   const std::size_t capacity = f.writeCapacity;
   while (!bytes.empty()) {
-    if (f.filled == capacity) writeOut(f);
+    if (f.filled == capacity) {
+      if (f.inOrder && capacity > kKeptBack && f.pendingEnd == f.filled) {
+        writeOutKeepingTail(f);
+      } else {
+        writeOut(f);
+      }
+    }
     if (f.pendingEnd == 0 && bytes.size() >= capacity) {
       int64_t at = f.bufferStart;
       f.bufferStart += static_cast<int64_t>(bytes.size());

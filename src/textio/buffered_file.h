@@ -73,6 +73,9 @@ struct BufferedFile {
   std::size_t pendingEnd = 0;
   std::size_t cursor = 0;
   bool pendingWrite = false;
+  // Written in order only (a pipe, standard output): a full buffer keeps its last bytes
+  // back, so that a line end just written can still be taken back.
+  bool inOrder = false;
 
   int64_t position() const {
     return bufferStart + static_cast<int64_t>(pendingWrite ? filled : cursor);

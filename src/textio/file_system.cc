@@ -14,7 +14,25 @@ constexpr int kTemporaryAttempts = 1000;
 
 }  // namespace
 
+std::unique_ptr<File> FileSystem::openStandardOutput() {
+  throw FileSystemError(FileFailure::Unavailable);
+}
+
 FileSystem::FileSystem() : resolver_(*this) {}
+
+void FileSystem::noteWritten(const std::string& name, int64_t size) {
+  if (!written_) return;
+  if (written_->empty() || written_->back().name != name) {
+    written_->push_back({name, size});
+  } else {
+    written_->back().size = size;
+  }
+}
+
+const std::vector<WrittenFile>& FileSystem::writtenFiles() const {
+  static const std::vector<WrittenFile> kNone;
+  return written_ ? *written_ : kNone;
+}
 FileSystem::~FileSystem() = default;
 
 std::unique_ptr<File> FileSystem::openInput(const std::string& name) {

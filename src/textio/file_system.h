@@ -57,6 +57,9 @@ class File {
   virtual void setPermissions(uint32_t permissions) = 0;
   // Closes the file, reporting a failure of writes the system had still held back.
   virtual void close() = 0;
+  // No regular file (a pipe, a terminal, a device): bytes are read and written in order,
+  // each offset the one after the bytes before, and the length says nothing.
+  virtual bool inOrderOnly() { return false; }
 };
 
 // How a file is opened for writing. None of them follows a symbolic link in the last
@@ -65,6 +68,12 @@ enum class WriteOpen {
   CreateOrKeep,  // created when missing; an existing file keeps its bytes
   Update,        // an existing file, read and written; never created
   CreateNew,     // created, or Exists when anything, a link too, has that name
+};
+
+// A file the run wrote, as it was when closed: its name and its length in bytes.
+struct WrittenFile {
+  std::string name;
+  int64_t size = 0;
 };
 
 class FileSystem {
@@ -91,12 +100,22 @@ class FileSystem {
   virtual std::vector<std::string> list(const std::string& dir) = 0;
   // The absolute path of the current directory ("" when unknown).
   virtual std::string currentDirectory() = 0;
+  // The process's standard output, written in order; Unavailable where there is none.
+  virtual std::unique_ptr<File> openStandardOutput();
   // A new, empty file for the run's own use, read and written, that no name leads to: it
   // stands in $TMPDIR (/tmp when unset) and is gone when it is closed, however the run ends.
   virtual std::unique_ptr<File> openScratch() = 0;
 
   // The resolver over this file system; its memory of listings lives as long as it does.
   NameResolver& resolver() { return resolver_; }
+
+  // From now on every file the run's writers close (or the rebuilt file commits) is noted,
+  // in that order; a file written again right after (a filter that starts over) is noted
+  // once, as it ended. Off unless asked, since a wrap writes thousands.
+  void noteWrittenFiles() { written_.emplace(); }
+  bool notesWrittenFiles() const { return written_.has_value(); }
+  void noteWritten(const std::string& name, int64_t size);
+  const std::vector<WrittenFile>& writtenFiles() const;
 
   // The program's names, resolved here: the policy every mode gets.
   // An input: read-only, links followed.
@@ -118,6 +137,7 @@ class FileSystem {
 
  private:
   NameResolver resolver_;
+  std::optional<std::vector<WrittenFile>> written_;
 };
 
 // The rebuilt file: written into a new temporary file beside its name, which takes the

@@ -4,7 +4,8 @@ namespace tavrin {
 
 using namespace buffered;
 
-RebuiltFile::RebuiltFile(FileSystem& fs, const std::string& name, const FileIdentity* notThis) {
+RebuiltFile::RebuiltFile(FileSystem& fs, const std::string& name, const FileIdentity* notThis)
+    : fs_(fs) {
   checkName(name);
   file_.name = name;
   try {
@@ -35,6 +36,7 @@ RebuiltFile::~RebuiltFile() {
 void RebuiltFile::commit() {
   writeOut(file_);
   onFile(file_, FileAction::Writing, [&](File&) { pending_->commit(); });
+  fs_.noteWritten(pending_->hostPath(), file_.position());
 }
 
 }  // namespace tavrin

@@ -35,6 +35,7 @@ class RebuiltFile {
   void commit();
 
  private:
+  FileSystem& fs_;
   std::unique_ptr<PendingFile> pending_;
   buffered::BufferedFile file_;
 };

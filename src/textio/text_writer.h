@@ -22,6 +22,7 @@ enum class WriteMode {
   // FileSystem::createFresh), otherwise opened and emptied as Replace.
   Fresh,
   Update,  // the bytes of an existing file, written where the position is; never shortened
+  StandardOutput,  // the process's standard output, in order (the name only names it)
 };
 
 class TextWriter {
@@ -51,8 +52,12 @@ class TextWriter {
   // Writes out what is buffered and closes the file, reporting a failure.
   void close();
   const std::string& name() const { return file_.name; }
+  // No regular file (a pipe, a terminal, a device): it is written in order only, and what
+  // went out cannot be written again (a line end just written can still be taken back).
+  bool inOrderOnly() const { return file_.inOrder; }
 
  private:
+  FileSystem& fs_;
   buffered::BufferedFile file_;
 };
 
