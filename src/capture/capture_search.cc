@@ -5,8 +5,9 @@
 #include <string_view>
 
 #include "capture/page_cutter.h"
-#include "format/script_format.h"
 #include "format/message_format.h"
+#include "format/recovery_page.h"
+#include "format/script_format.h"
 
 namespace tavrin {
 
@@ -14,7 +15,8 @@ CaptureSearch searchWholeInput(Console& console, TextFiles& files) {
   const std::string scriptMarkerText = scriptMarker();
   CaptureSearch message;
   CaptureSearch rest;
-  int64_t startLine = 0;  // the position of the line read last when it was a start line
+  int64_t startLine = 0;        // the position of the line read last when it was a start line
+  bool scriptRecovery = false;  // a script's recovery page stands in the file
   std::string_view line;
   // The first bytes of the lines looked for: every other line is passed over unread.
   std::array<bool, 256> firsts{};
@@ -48,13 +50,18 @@ CaptureSearch searchWholeInput(Console& console, TextFiles& files) {
     if (message.found == CaptureFound::Nothing && line.starts_with(kPageMarker)) {
       message = {CaptureFound::Message, begin};
     }
+    if (isScriptRecoveryFirstLine(line)) scriptRecovery = true;
     if (startLine != 0 && rest.found == CaptureFound::Nothing && isScriptDataLine(line)) {
       rest = {CaptureFound::ScriptWithoutPage1, startLine};
     }
     startLine = isScriptStartLine(line) ? begin : 0;
   }
   files.setPosition(1, 1);
-  return message.found != CaptureFound::Nothing ? message : rest;
+  if (message.found != CaptureFound::Nothing) return message;
+  if (rest.found == CaptureFound::ScriptWithoutPage1 && scriptRecovery) {
+    return {CaptureFound::Script, rest.position, true};
+  }
+  return rest;
 }
 
 }  // namespace tavrin

@@ -7,16 +7,19 @@
 #include <optional>
 #include <string_view>
 
+#include "capture/page_recovery.h"
 #include "common/text.h"
-#include "format/script_format.h"
 #include "format/message_format.h"
+#include "format/recovery_page.h"
+#include "format/script_format.h"
 
 namespace tavrin {
 
 namespace {
 
-// Page numbers of more digits than this start no page: no capture has that many pages.
-constexpr std::size_t kMaxPageDigits = 9;
+// A recovery page longer than this is read no further (and then found damaged): the page
+// of 20,000 pages of a megabyte each is smaller.
+constexpr std::size_t kMaxRecoveryPageBytes = std::size_t{64} << 20;
 
 // The page-break leads without the blank that the writers put after them.
 std::string_view withoutBlank(std::string_view lead) { return rightTrim(lead); }
@@ -78,6 +81,7 @@ struct Page {
   int64_t number = 0;
   int64_t begin = 0;
   int64_t end = 0;
+  int64_t contentEnd = 0;   // after its continuation line or its ending; 0 until known
   int64_t continuedTo = 0;  // the page its continuation line names; 0 without one
   bool continued = false;   // its continuation line was read
   bool ended = false;       // its ending was read
@@ -113,8 +117,10 @@ void normalize(std::vector<PageSpan>& spans) {
 // One posting: its pages by their first copies, and what was seen on the way.
 struct Posting {
   // Without ranges, pages of consecutive numbers make one run wherever they stand.
-  explicit Posting(bool keepRanges) : ranges(keepRanges) {}
+  Posting(bool keepRanges, int index) : ranges(keepRanges), index(index) {}
   bool ranges;
+  int index;                    // 0 for the first posting of the input
+  std::vector<CutPage> pages;   // with ranges: every page kept
   std::map<int64_t, Run> runs;  // by first page
   std::vector<PageSpan> givenTwice;
   std::vector<int64_t> namedElsewhere;  // continuation lines naming a page other than the next
@@ -146,6 +152,13 @@ struct Posting {
     }
     if (page.number == 1) hasPage1 = true;
     if (page.number > highest.number) highest = page;
+    if (ranges) {
+      pages.push_back({page.number,
+                       index,
+                       {page.begin, page.end},
+                       page.contentEnd,
+                       page.continued || page.ended});
+    }
     if (page.continued && page.continuedTo != 0 && page.continuedTo != page.number + 1) {
       namedElsewhere.push_back(page.continuedTo);
     }
@@ -168,6 +181,10 @@ struct Posting {
     for (int64_t n : namedElsewhere) {
       if (!has(n) && !(cutOff && n == highest.continuedTo)) r.missing.push_back({n, n});
     }
+    std::vector<CutPage> ordered = pages;
+    std::sort(ordered.begin(), ordered.end(),
+              [](const CutPage& a, const CutPage& b) { return a.number < b.number; });
+    cut.pages.insert(cut.pages.end(), ordered.begin(), ordered.end());
     r.givenTwice.insert(r.givenTwice.end(), givenTwice.begin(), givenTwice.end());
     r.outOfOrder = r.outOfOrder || outOfOrder;
     if (!last || highest.number == 0) return;
@@ -199,7 +216,7 @@ struct PageCutter::State {
       : script(format == CaptureFormat::Script),
         keepRanges(keep),
         kinds(FormatLines::of(format)),
-        posting(keep) {}
+        posting(keep, 0) {}
 
   bool script;
   bool keepRanges;
@@ -208,10 +225,20 @@ struct PageCutter::State {
   std::optional<Page> open;  // the first copy being cut; nothing between pages and in copies
   CutCapture cut;
   bool done = false;
+  std::optional<std::string> recovery;  // the recovery page being read, as its content
+  bool sawRecovery = false;
+
+  // A recovery page ends at its CRC line, or before the first line that is none of its lines.
+  void endRecovery() {
+    if (!recovery) return;
+    cut.recoveryPages.push_back(std::move(*recovery));
+    recovery.reset();
+  }
 
   void close(int64_t end) {
     if (!open) return;
     open->end = end;
+    if (open->contentEnd == 0) open->contentEnd = end;
     posting.keep(*open);
     open.reset();
   }
@@ -224,7 +251,7 @@ struct PageCutter::State {
         return;
       }
       posting.addTo(cut, false);
-      posting = Posting(keepRanges);
+      posting = Posting(keepRanges, posting.index + 1);
     }
     if (posting.has(number)) {
       addSpan(posting.givenTwice, number, number);
@@ -241,10 +268,32 @@ PageCutter::PageCutter(CaptureFormat format, bool keepRanges)
 
 PageCutter::~PageCutter() = default;
 
+bool PageCutter::takeRecoveryLine(std::string_view line, int64_t begin) {
+  State& s = *state_;
+  if (s.recovery) {
+    // Its lines all begin with an apostrophe; a page's start line ends it as any other line.
+    if (line.starts_with('\'') && !s.kinds.startedPage(line) && !isRecoveryFirstLine(line) &&
+        s.recovery->size() < kMaxRecoveryPageBytes) {
+      appendContentLine(*s.recovery, line);
+      if (line.starts_with(kRecoveryCrcLead)) s.endRecovery();
+      return true;
+    }
+    s.endRecovery();
+  }
+  if (!isRecoveryFirstLine(line)) return false;
+  // No page holds the recovery page, wherever it stands.
+  s.close(begin);
+  s.sawRecovery = true;
+  s.recovery.emplace();
+  appendContentLine(*s.recovery, line);
+  return true;
+}
+
 bool PageCutter::take(std::string_view line, int64_t begin, int64_t end) {
   State& s = *state_;
   if (s.done) return false;
-  if (!s.kinds.mayBeMarked(line)) return s.open.has_value();
+  if (!s.recovery && !s.kinds.mayBeMarked(line)) return s.open.has_value();
+  if (takeRecoveryLine(line, begin)) return false;
   if (std::optional<int64_t> started = s.kinds.startedPage(line)) {
     s.start(*started, begin);
     return s.open.has_value();
@@ -258,6 +307,7 @@ bool PageCutter::take(std::string_view line, int64_t begin, int64_t end) {
     s.close(end);
   } else if (s.kinds.isEnding(line)) {
     s.open->ended = true;
+    s.open->contentEnd = end;
     s.posting.ended = true;
   }
   return true;
@@ -271,6 +321,8 @@ void PageCutter::closeAt(int64_t end) { state_->close(end); }
 
 bool PageCutter::done() const { return state_->done; }
 
+bool PageCutter::sawRecoveryPage() const { return state_->sawRecovery; }
+
 bool PageCutter::reordered() const {
   return state_->posting.outOfOrder || state_->cut.report.outOfOrder;
 }
@@ -278,6 +330,7 @@ bool PageCutter::reordered() const {
 CutCapture PageCutter::finish(int64_t end) {
   State& s = *state_;
   s.close(end);
+  s.endRecovery();
   s.posting.addTo(s.cut, true);
   normalize(s.cut.report.missing);
   normalize(s.cut.report.givenTwice);
@@ -310,14 +363,25 @@ int64_t firstPagePosition(Console& console, TextFiles& files, int channel, int64
 
 CutCapture cutCapture(Console& console, TextFiles& files, int channel, int64_t markerPosition,
                       CaptureFormat format) {
-  markerPosition = firstPagePosition(console, files, channel, markerPosition, format);
+  if (markerPosition != kNoScriptMarker) {
+    markerPosition = firstPagePosition(console, files, channel, markerPosition, format);
+  }
   PageCutter cutter(format, true);
   // A script's later pages may stand before its page 1, so the whole input is read; a
-  // message's first page marker is the first one in the input.
+  // message's first page marker is the first one in the input, and before it only a
+  // recovery page is looked for.
   const bool script = format == CaptureFormat::Script;
+  std::string_view line;
+  files.setPosition(channel, 1);
+  while (!script && !files.atEnd(channel) && files.position(channel) < markerPosition) {
+    console.throwIfEnding();
+    const int64_t begin = files.position(channel);
+    files.readLineWithin(channel, line);
+    if (files.position(channel) > markerPosition) break;
+    cutter.takeRecoveryLine(line, begin);
+  }
   files.setPosition(channel, script ? 1 : markerPosition);
   bool markerPassed = !script;
-  std::string_view line;
   while (!cutter.done() && !files.atEnd(channel)) {
     console.throwIfEnding();
     const int64_t begin = files.position(channel);
@@ -336,7 +400,9 @@ CutCapture cutCapture(Console& console, TextFiles& files, int channel, int64_t m
       cutter.take(line, begin, end);
     }
   }
-  return cutter.finish(files.position(channel));
+  CutCapture cut = cutter.finish(files.position(channel));
+  applyRecoveryPage(console, files, channel, format, cut);
+  return cut;
 }
 
 bool isScriptStartLine(std::string_view line) { return line.starts_with(withoutBlank(kStartLead)); }
@@ -348,7 +414,21 @@ std::vector<std::string> reportLines(const CaptureReport& report) {
   bool single = false;
   if (!report.missing.empty()) {
     const std::string list = pageList(report.missing, single);
-    lines.push_back("Missing: " + std::string(single ? "page " : "pages ") + list + ".");
+    lines.push_back("Missing: " + std::string(single ? "page " : "pages ") + list +
+                    (report.recoveryShort ? "; the recovery page rebuilds one." : "."));
+  }
+  if (!report.damaged.empty()) {
+    const std::string list = pageList(report.damaged, single);
+    lines.push_back("Damaged: " + std::string(single ? "page " : "pages ") + list + ".");
+  }
+  if (report.rebuilt != 0) {
+    lines.push_back("Rebuilt: page " + std::to_string(report.rebuilt) +
+                    ", from the recovery page.");
+  }
+  if (report.recovery == CaptureReport::Recovery::Damaged) {
+    lines.emplace_back("The recovery page is damaged; not used.");
+  } else if (report.recovery == CaptureReport::Recovery::Mismatch) {
+    lines.emplace_back("The recovery page does not match these pages; not used.");
   }
   if (!report.givenTwice.empty()) {
     const std::string list = pageList(report.givenTwice, single);
