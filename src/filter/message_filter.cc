@@ -6,6 +6,7 @@
 #include "common/text.h"
 #include "console/field_editor.h"
 #include "format/message_format.h"
+#include "format/page_line.h"
 #include "format/recovery_page.h"
 
 namespace tavrin {
@@ -44,10 +45,6 @@ void turnSpinner(MessageFilter& filter, Console& console) {
   filter.spinnerIndex = (filter.spinnerIndex + 1) % static_cast<int>(kSpinnerChars.size());
 }
 
-bool startsWith(std::string_view text, std::string_view part) {
-  return text.substr(0, part.size()) == part;
-}
-
 }  // namespace
 
 void joinAndWrite(MessageFilter& filter, Console& console, TextFiles& files, std::string_view text,
@@ -71,6 +68,11 @@ void joinAndWrite(MessageFilter& filter, Console& console, TextFiles& files, std
 
 void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::string_view raw,
                 bool kept, LineEnd lineEnd) {
+  filterLine(filter, console, files, raw, kept, lineEnd, classifyPageLine(raw));
+}
+
+void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::string_view raw,
+                bool kept, LineEnd lineEnd, const PageLine& kind) {
   if (!kept) {
     // A line too long to hold: passed over between the pages, where nothing is kept,
     // and the end of the run anywhere else.
@@ -86,12 +88,10 @@ void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::
     if (rightTrim(raw).empty()) return;
   }
   const std::string_view line = rightTrim(raw);
-  // Every marker line begins with an apostrophe: most lines need no comparison.
-  const bool mayBeMarker = !line.empty() && line.front() == '\'';
   if (line.empty()) {
     // Straight to the file: a carry stays held for the next non-empty line.
     if (!filter.skipping) putLine(filter, files, "");
-  } else if (mayBeMarker && startsWith(line, kContinuationMarker)) {
+  } else if (kind.kind == PageLineKind::MessageContinued) {
     // Take back the empty line written before the continuation line, and only that:
     // when the line written last is no empty line (a second continuation line, a page
     // that lost its empty line on the way), taking back would join two lines of the
@@ -102,7 +102,9 @@ void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::
       filter.lastWrittenEmpty = false;
     }
     filter.skipping = true;
-  } else if (mayBeMarker && startsWith(line, kPageMarker)) {
+  } else if (kind.kind == PageLineKind::MessageStart && kind.page >= 1) {
+    // Only a page marker line with its page number begins a page's text, as it does for
+    // the cutting: "'>>> Start of page two." in the mail after a page is no page.
     // The output takes the line ends of the capture, as its first page shows them.
     if (!filter.lineEndChosen) {
       filter.lineEndChosen = true;
@@ -110,7 +112,7 @@ void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::
     }
     filter.skipping = false;
     filter.afterPageMarker = true;
-  } else if (mayBeMarker && startsWith(line, kClosingBannerMark)) {
+  } else if (kind.kind == PageLineKind::BannerTop) {
     // The closing banner: it and everything after it are no part of the message.
     filter.skipping = true;
   } else if (!filter.skipping) {
@@ -161,10 +163,13 @@ bool filterInInputOrder(MessageFilter& filter, Console& console, TextFiles& file
   while (!files.atEnd(kInputChannel)) {
     console.throwIfEnding();
     const bool kept = files.readLineWithin(kInputChannel, line);
-    const bool inPage = cutter.take(line);
+    const PageLine kind = classifyPageLine(line);
+    const bool inPage = cutter.take(kind);
     // With a recovery page the pages are checked against it first, and read as it says.
     if (cutter.reordered() || cutter.sawRecoveryPage()) return false;
-    if (inPage) filterLine(filter, console, files, line, kept, files.lastLineEnd(kInputChannel));
+    if (inPage) {
+      filterLine(filter, console, files, line, kept, files.lastLineEnd(kInputChannel), kind);
+    }
   }
   endLines(filter, files);
   report = cutter.finish(files.position(kInputChannel)).report;

@@ -26,14 +26,6 @@ constexpr std::array<bool, 256> kDataChars = [] {
   return chars;
 }();
 
-// The first bytes of the lines of both formats and of quote prefixes: any other line is
-// told at once.
-constexpr std::array<bool, 256> kFirstBytes = [] {
-  std::array<bool, 256> bytes{};
-  for (char c : std::string_view("CFTGNW?SIL'>|\x1A")) bytes[static_cast<unsigned char>(c)] = true;
-  return bytes;
-}();
-
 std::string_view withoutLineEnd(std::string_view line) {
   if (line.ends_with('\n')) line.remove_suffix(1);
   if (line.ends_with('\r')) line.remove_suffix(1);
@@ -42,12 +34,12 @@ std::string_view withoutLineEnd(std::string_view line) {
 
 // The number after lead (blanks before it passed over); 0 when there are no digits or too
 // many.
-int64_t numberAfter(std::string_view line, std::size_t leadSize) {
+int32_t numberAfter(std::string_view line, std::size_t leadSize) {
   std::string_view rest = leftTrim(line.substr(leadSize));
   std::size_t digits = 0;
   while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
   if (digits == 0 || digits > kMaxPageDigits) return 0;
-  int64_t n = 0;
+  int32_t n = 0;
   for (char c : rest.substr(0, digits)) n = n * 10 + (c - '0');
   return n;
 }
@@ -89,19 +81,24 @@ bool isScriptMarkerLine(std::string_view line) {
 
 PageLine apostropheLine(std::string_view line) {
   using enum PageLineKind;
-  if (line.starts_with(kStartText)) return {ScriptStart, numberAfter(line, kStartText.size())};
-  if (line.starts_with(kContinuedText)) {
-    return {ScriptContinued, numberAfter(line, kContinuedText.size())};
+  const char second = line.size() > 1 ? line[1] : '\0';
+  if (second == '>') {
+    if (line.starts_with(kStartText)) return {ScriptStart, numberAfter(line, kStartText.size())};
+    if (line.starts_with(kContinuedText)) {
+      return {ScriptContinued, numberAfter(line, kContinuedText.size())};
+    }
+    if (line.starts_with(kRecoveryLead)) return {Recovery};
+    if (line.starts_with(kPageMarker)) return {MessageStart, numberAfter(line, kPageMarker.size())};
+    if (line.starts_with(kContinuationMarker)) {
+      return {MessageContinued, numberAfter(line, kContinuationMarker.size())};
+    }
+  } else if (second == kClosingBannerMark[1]) {
+    if (line.starts_with(kClosingBannerMark)) return {BannerTop};
+  } else if (second == kSnipBannerBottom[1]) {
+    if (rightTrim(line) == kSnipBannerBottom) return {BannerBottom};
+  } else if (second == kCreationLine[1]) {
+    if (rightTrim(line) == kCreationLine) return {Creation};
   }
-  if (line.starts_with(kRecoveryLead)) return {Recovery};
-  if (line.starts_with(kPageMarker)) return {MessageStart, numberAfter(line, kPageMarker.size())};
-  if (line.starts_with(kContinuationMarker)) {
-    return {MessageContinued, numberAfter(line, kContinuationMarker.size())};
-  }
-  if (line.starts_with(kClosingBannerMark)) return {BannerTop};
-  const std::string_view trimmed = rightTrim(line);
-  if (trimmed == kSnipBannerBottom) return {BannerBottom};
-  if (trimmed == kCreationLine) return {Creation};
   return {};
 }
 
@@ -174,8 +171,7 @@ std::size_t quotePrefixLength(std::string_view line) {
   }
 }
 
-PageLine classifyPageLine(std::string_view line) {
-  if (line.empty() || !kFirstBytes[static_cast<unsigned char>(line.front())]) return {};
+PageLine classifyMarkedLine(std::string_view line) {
   line = withoutLineEnd(line);
   switch (line.front()) {
     case kCtrlZ: {
@@ -190,7 +186,7 @@ PageLine classifyPageLine(std::string_view line) {
       if (quote == 0) return {};
       const PageLine quoted = plainLine(line.substr(quote));
       if (quoted.kind == PageLineKind::Other) return {};
-      return {PageLineKind::Quoted, quoted.page, quote};
+      return {PageLineKind::Quoted, quoted.page, static_cast<uint32_t>(quote)};
     }
     default:
       return plainLine(line);

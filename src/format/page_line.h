@@ -3,6 +3,7 @@
 // classifier; what a reader then does with a line is its own rule.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -42,10 +43,10 @@ struct PageLine {
   // For ScriptStart, ScriptContinued, MessageStart and MessageContinued the number after
   // the lead (blanks before it passed over); 0 when no digits follow or more than
   // kMaxPageDigits do. 1 for ScriptMarker. For Quoted, the page of the line quoted.
-  int64_t page = 0;
+  int32_t page = 0;
   // Bytes in front of the line proper: 1 for a Ctrl-Z that a page file saved with an end
   // mark left before the next page's first line, the quote prefix for Quoted, else 0.
-  std::size_t lead = 0;
+  uint32_t lead = 0;
 
   bool operator==(const PageLine&) const = default;
 };
@@ -53,11 +54,25 @@ struct PageLine {
 // A page number of more digits than this is none: no capture has that many pages.
 inline constexpr std::size_t kMaxPageDigits = 9;
 
+// The first bytes of the lines of both formats, of quote prefixes and of a Ctrl-Z: a line
+// that begins with any other byte (nearly every line of a text) is told without a call.
+inline constexpr std::array<bool, 256> kPageLineFirstBytes = [] {
+  std::array<bool, 256> bytes{};
+  for (char c : std::string_view("CFTGNW?SIL'>|\x1A")) bytes[static_cast<unsigned char>(c)] = true;
+  return bytes;
+}();
+
+// classifyPageLine for a line that begins with one of kPageLineFirstBytes.
+PageLine classifyMarkedLine(std::string_view line);
+
 // The kind of line and the page it names. The line may still carry its line end (CR LF,
 // LF or CR) and trailing blanks, which change nothing; a leading blank makes it Other.
 // A Ctrl-Z in front of a line of either format is passed over (lead 1); in front of any
 // other line it is a byte of that line.
-PageLine classifyPageLine(std::string_view line);
+inline PageLine classifyPageLine(std::string_view line) {
+  if (line.empty() || !kPageLineFirstBytes[static_cast<unsigned char>(line.front())]) return {};
+  return classifyMarkedLine(line);
+}
 
 // True for a data line as the encoder writes it, once right-trimmed: "G" and a quote,
 // 1 to 63 characters of the symbol alphabet or zero-run codes, and an optional closing

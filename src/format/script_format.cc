@@ -32,12 +32,17 @@ std::string scriptMarker() {
 }
 
 std::string headerLine2(std::string_view baseName) {
-  std::string line(kNameLineLead);
+  std::string name;
   for (char c : baseName) {
     auto byte = static_cast<unsigned char>(c);
-    line.push_back(byte < 32 || c == kQuote ? '_' : c);
+    name.push_back(byte < 32 || c == kQuote ? '_' : c);
   }
-  return line;
+  unhideName(name);
+  return std::string(kNameLineLead) + name;
+}
+
+void unhideName(std::string& name) {
+  if (name.starts_with('.')) name.front() = '_';
 }
 
 std::array<std::string, 8> trailerLines(int64_t byteCount, int symbolCount, int checksum) {

@@ -26,8 +26,12 @@ inline constexpr std::string_view kHeaderLine3 =
     "T$=\"abcdefghijklmnopqrstuvwxyz\":T$=T$+UCASE$(T$)+\"0123456789#$";
 
 // The second header line: opens the rebuilt file under baseName. A double quote or a
-// byte below 32 would end the name's string or the line, so each is written as "_".
+// byte below 32 would end the name's string or the line, so each is written as "_"; a
+// leading "." is written as "_" too (see unhideName).
 std::string headerLine2(std::string_view baseName);
+// The name a script's file is rebuilt under never makes a hidden file: a leading "." of
+// name becomes "_". The writer carries the name so, and the extractor rebuilds it so.
+void unhideName(std::string& name);
 inline std::string_view headerLine3() { return kHeaderLine3; }
 
 // Every data line starts with "G" and a double quote; every one but the last has exactly
