@@ -335,7 +335,7 @@ TEST(Faults, ARealFileSystemThatFillsUp) {
   }
 }
 
-TEST(Faults, StandardOutputClosedOrUnreadChangesNothingOnDisk) {
+TEST(Faults, StandardOutputClosedOrUnreadChangesNothingOnDiskAndAReaderGoneFails) {
   for (const WriteCase& c : writeCases()) {
     const std::vector<std::string> clean = cleanRun(c);
     for (bool readerGone : {false, true}) {
@@ -350,7 +350,10 @@ TEST(Faults, StandardOutputClosedOrUnreadChangesNothingOnDisk) {
       }
       RunResult r = runTavrin(options);
       ASSERT_FALSE(r.timedOut);
-      EXPECT_EQ(r.exitStatus, 0);
+      // A closed standard output reads as /dev/null; a reader gone is a write error, told
+      // once the files are finished as a clean run finishes them.
+      EXPECT_EQ(r.exitStatus, readerGone ? 1 : 0);
+      EXPECT_EQ(r.errors, readerGone ? "tavrin: write error: Broken pipe\n" : "");
       for (std::size_t i = 0; i < c.written.size(); ++i) {
         EXPECT_EQ(fileExists(c.written[i]) ? readFile(c.written[i]) : "", clean[i]) << c.written[i];
       }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "capture/page_recovery.h"
+#include "common/list_lines.h"
 #include "format/page_line.h"
 #include "format/recovery_page.h"
 
@@ -162,15 +163,23 @@ struct Posting {
   }
 };
 
-std::string pageList(const std::vector<PageSpan>& spans, bool& single) {
-  std::string text;
+// The pages of spans as list items: "3", "5 to 7".
+std::vector<std::string> pageItems(const std::vector<PageSpan>& spans) {
+  std::vector<std::string> items;
   for (const PageSpan& s : spans) {
-    if (!text.empty()) text += ", ";
-    text += std::to_string(s.first);
-    if (s.last != s.first) text += " to " + std::to_string(s.last);
+    items.push_back(std::to_string(s.first));
+    if (s.last != s.first) items.back() += " to " + std::to_string(s.last);
   }
-  single = spans.size() == 1 && spans[0].first == spans[0].last;
-  return text;
+  return items;
+}
+
+bool onePage(const std::vector<PageSpan>& spans) {
+  return spans.size() == 1 && spans[0].first == spans[0].last;
+}
+
+void addLines(std::vector<std::string>& lines, std::vector<std::string> more) {
+  lines.insert(lines.end(), std::make_move_iterator(more.begin()),
+               std::make_move_iterator(more.end()));
 }
 
 }  // namespace
@@ -224,6 +233,7 @@ struct PageCutter::State {
       if (number < posting.lastFirstCopy) posting.outOfOrder = true;
       posting.lastFirstCopy = number;
       open = Page{number, begin};
+      ++cut.report.found;
     }
   }
 };
@@ -386,15 +396,16 @@ CutCapture cutCapture(Console& console, TextFiles& files, int channel, int64_t m
 
 std::vector<std::string> reportLines(const CaptureReport& report) {
   std::vector<std::string> lines;
-  bool single = false;
   if (!report.missing.empty()) {
-    const std::string list = pageList(report.missing, single);
-    lines.push_back("Missing: " + std::string(single ? "page " : "pages ") + list +
-                    (report.recoveryShort ? "; the recovery page rebuilds one." : "."));
+    const bool single = onePage(report.missing);
+    addLines(lines, listLines(single ? "Missing: page " : "Missing: pages ",
+                              pageItems(report.missing),
+                              report.recoveryShort ? "; the recovery page rebuilds one." : "."));
   }
   if (!report.damaged.empty()) {
-    const std::string list = pageList(report.damaged, single);
-    lines.push_back("Damaged: " + std::string(single ? "page " : "pages ") + list + ".");
+    const bool single = onePage(report.damaged);
+    addLines(lines, listLines(single ? "Damaged: page " : "Damaged: pages ",
+                              pageItems(report.damaged), "."));
   }
   if (report.rebuilt != 0) {
     lines.push_back("Rebuilt: page " + std::to_string(report.rebuilt) +
@@ -406,9 +417,11 @@ std::vector<std::string> reportLines(const CaptureReport& report) {
     lines.emplace_back("The recovery page does not match these pages; not used.");
   }
   if (!report.givenTwice.empty()) {
-    const std::string list = pageList(report.givenTwice, single);
-    lines.push_back("Given twice: " + std::string(single ? "page " : "pages ") + list +
-                    (single ? "; the first copy was used." : "; the first copies were used."));
+    const bool single = onePage(report.givenTwice);
+    addLines(lines,
+             listLines(single ? "Given twice: page " : "Given twice: pages ",
+                       pageItems(report.givenTwice),
+                       single ? "; the first copy was used." : "; the first copies were used."));
   }
   if (report.outOfOrder) lines.emplace_back("Out of order: read in page order.");
   if (report.endsAfter != 0) {

@@ -41,6 +41,7 @@ struct PageSpan {
 
 // What the page numbers of a capture tell; everything empty or 0 for whole pages in order.
 struct CaptureReport {
+  int64_t found = 0;                 // the pages read: the first copy of each, in each posting
   std::vector<PageSpan> missing;     // never started, though a later page did or was named
   std::vector<PageSpan> givenTwice;  // started more than once
   bool outOfOrder = false;           // the first copies did not stand in ascending order

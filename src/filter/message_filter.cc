@@ -178,7 +178,8 @@ bool filterInInputOrder(MessageFilter& filter, Console& console, TextFiles& file
 
 }  // namespace
 
-int filterMessage(Console& console, TextFiles& files, const RunSettings& settings) {
+int filterMessage(Console& console, TextFiles& files, const RunSettings& settings,
+                  ReadOutcome* outcome) {
   const std::string defaultName = settings.defaultPrefix + kOutputNameSuffix;
   const std::string prompt = "Output filename [" + defaultName + "]? ";
   std::string outputName = upperCase(
@@ -195,18 +196,25 @@ int filterMessage(Console& console, TextFiles& files, const RunSettings& setting
   files.openFile({settings.inputName, settings.inputSpelling}, OpenMode::Input, kInputChannel,
                  kFilterBufferSize);
   // Opening for output refuses a name that reaches the file open on channel 1, whatever
-  // its spelling, before the file is emptied.
-  files.openFile(outputName, OpenMode::Output, kOutputChannel, kFilterBufferSize);
+  // its spelling, before the file is emptied; so does standard output that reaches it.
+  const bool toStandardOutput = settings.answers.output == kStandardStreamName;
+  files.openFile(outputName, toStandardOutput ? OpenMode::StandardOutput : OpenMode::Output,
+                 kOutputChannel, kFilterBufferSize);
+  // An output written in order only (standard output, a pipe) cannot be written again from
+  // the start: the pages are then cut first and filtered in page order at once.
+  const bool inOrderOnly = files.inOrderOnly(kOutputChannel);
 
   console.writeLine();
   console.write(kWorkingText);
 
   MessageFilter filter;
   CaptureReport report;
-  if (!filterInInputOrder(filter, console, files, settings.markerPosition, report)) {
+  if (inOrderOnly || !filterInInputOrder(filter, console, files, settings.markerPosition, report)) {
     // The pages stand out of order: the text is written again from the start, in page order.
-    files.closeFile(kOutputChannel);
-    files.openFile(outputName, OpenMode::Output, kOutputChannel, kFilterBufferSize);
+    if (!inOrderOnly) {
+      files.closeFile(kOutputChannel);
+      files.openFile(outputName, OpenMode::Output, kOutputChannel, kFilterBufferSize);
+    }
     CutCapture cut =
         cutCapture(console, files, kInputChannel, settings.markerPosition, CaptureFormat::Message);
     PageLines pages(files, kInputChannel, std::move(cut.ranges), std::move(cut.rebuilt),
@@ -218,8 +226,9 @@ int filterMessage(Console& console, TextFiles& files, const RunSettings& setting
 
   files.closeAll();
   console.locate(std::nullopt, 1);
-  console.writeLine(kCompleteText);
-  for (const std::string& line : reportLines(report)) console.writeLine(line);
+  console.writeResult(kCompleteText);
+  for (const std::string& line : reportLines(report)) console.writeResult(line);
+  if (outcome != nullptr) *outcome = {true, report, {}};
   return reportsIncomplete(report) ? kIncompleteExitStatus : 0;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "capture/page_lines.h"
+#include "capture/read_outcome.h"
 #include "common/run_settings.h"
 #include "console/console.h"
 #include "format/page_line.h"
@@ -69,6 +70,8 @@ inline constexpr int kIncompleteExitStatus = 1;
 // every file on a normal end; failures propagate as TavrinError, the files and the
 // output written so far left as they are. An output name that reaches the input file is
 // "File already open" before anything is written.
-int filterMessage(Console& console, TextFiles& files, const RunSettings& settings);
+// outcome, when given, gets what the pages told.
+int filterMessage(Console& console, TextFiles& files, const RunSettings& settings,
+                  ReadOutcome* outcome = nullptr);
 
 }  // namespace tavrin

@@ -36,8 +36,8 @@ DeepCapture proposeDeepCapture(Console& console, TextFiles& files, RunSettings& 
       return {};
     }
     console.setColor(kMessageColor);
-    console.writeLine(kErrorReadingScript);
-    console.writeLine(kPage1Missing);
+    console.writeResult(kErrorReadingScript);
+    console.writeResult(kPage1Missing);
     return {std::nullopt, true};
   }
 

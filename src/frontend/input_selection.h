@@ -24,6 +24,8 @@ inline constexpr std::size_t kMaxInputNameLength = 4095;
 // The program's arguments as one file name: joined by single blanks, cut at a carriage
 // return and trimmed of blanks, spelled as given.
 std::string commandTail(const std::vector<std::string>& args);
+// The arguments joined by single blanks, every byte kept: the name looked up first.
+std::string commandTailAsGiven(const std::vector<std::string>& args);
 
 // The length of the named file, opened on channel 1 in binary mode and left at its first
 // byte; 0 when there is no such file or it is empty (then nothing stays open, and nothing is
@@ -40,10 +42,12 @@ struct InputSelection {
 };
 
 // Sets settings.inputName (upper case) and settings.inputSpelling (as given) to an
-// existing, non-empty file, open on channel 1, and gives its length. tail, the command-line name, is tried once and then emptied. An empty name ends
-// the run at the prompt.
+// existing, non-empty file, open on channel 1, and gives its length. tail, the command-line
+// name, is tried once and then emptied; tailAsGiven, its bytes before the cut and the
+// trimming, is looked up before it. An answer is looked up trimmed, then with its blanks
+// when the trimmed name is no file. An empty name ends the run at the prompt.
 InputSelection selectInputFile(Console& console, TextFiles& files, std::string& tail,
-                               RunSettings& settings);
+                               RunSettings& settings, const std::string& tailAsGiven = {});
 
 // baseName (the name the script carries) and defaultPrefix from settings.inputName.
 void deriveNames(RunSettings& settings);

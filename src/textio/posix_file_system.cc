@@ -90,14 +90,20 @@ int64_t nanoseconds(const timespec& t) {
 
 class PosixFile : public File {
  public:
-  explicit PosixFile(int fd) : fd_(fd) {}
+  // A descriptor of anything but a regular file is read and written in order.
+  explicit PosixFile(int fd) : fd_(fd) {
+    struct stat st;
+    inOrder_ = ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+  }
   ~PosixFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
 
   std::size_t readAt(char* into, std::size_t n, int64_t offset) override {
+    if (inOrder_ && offset != next_) fail(ESPIPE);
     for (;;) {
-      ssize_t r = ::pread(fd_, into, n, offset);
+      ssize_t r = inOrder_ ? ::read(fd_, into, n) : ::pread(fd_, into, n, offset);
+      if (r > 0 && inOrder_) next_ += r;
       if (r < 0 && errno == EINTR) continue;
       if (r < 0) fail(errno);
       return static_cast<std::size_t>(r);
@@ -106,9 +112,13 @@ class PosixFile : public File {
 
   // A short write goes on until the system refuses, and the refusal is the failure.
   void writeAt(const char* data, std::size_t n, int64_t offset) override {
+    if (inOrder_ && offset != next_) fail(ESPIPE);
     std::size_t done = 0;
     while (done < n) {
-      ssize_t w = ::pwrite(fd_, data + done, n - done, offset + static_cast<int64_t>(done));
+      ssize_t w = inOrder_
+                      ? ::write(fd_, data + done, n - done)
+                      : ::pwrite(fd_, data + done, n - done, offset + static_cast<int64_t>(done));
+      if (w > 0 && inOrder_) next_ += w;
       if (w < 0 && errno == EINTR) continue;
       if (w < 0) fail(errno);
       if (w == 0) fail(ENOSPC);
@@ -119,8 +129,15 @@ class PosixFile : public File {
   int64_t length() override { return info().size; }
 
   void truncate(int64_t length) override {
+    if (inOrder_ && length == next_) return;  // nothing to cut off
     if (::ftruncate(fd_, length) != 0) fail(errno);
   }
+
+  bool inOrderOnly() override { return inOrder_; }
+
+  // Standard output: written in order whatever it is, so that a file it was opened on by
+  // the shell is written where the shell left its offset (at its end, for >>).
+  void writeInOrder() { inOrder_ = true; }
 
   EntryInfo info() override {
     struct stat st;
@@ -140,6 +157,8 @@ class PosixFile : public File {
 
  private:
   int fd_;
+  bool inOrder_ = false;
+  int64_t next_ = 0;  // in order: the offset of the next byte read or written
 };
 
 // Opened without waiting: a named pipe without a writer (or reader) would otherwise hold
@@ -220,6 +239,14 @@ class PosixFileSystem : public FileSystem {
     while (const dirent* e = ::readdir(stream)) names.emplace_back(e->d_name);
     ::closedir(stream);
     return names;
+  }
+
+  std::unique_ptr<File> openStandardOutput() override {
+    const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) fail(errno);
+    auto file = std::make_unique<PosixFile>(fd);
+    file->writeInOrder();
+    return file;
   }
 
   // O_TMPFILE where the kernel and the file system offer it; else a file made with an

@@ -45,6 +45,21 @@ inline bool appendBuffered(Channel& c, std::string_view bytes, std::string_view 
   return true;
 }
 
+// The longest line end: what a writer in order keeps back when its buffer is full.
+constexpr std::size_t kKeptBack = 2;
+
+// A full buffer of a channel written in order goes out but for its last bytes, which move
+// to its front.
+void writeOutKeepingTail(Channel& c) {
+  const std::size_t out = c.filled - kKeptBack;
+  const int64_t at = c.bufferStart;
+  writeAt(c, c.buffer.data(), out, at);
+  std::memmove(c.buffer.data(), c.buffer.data() + out, kKeptBack);
+  c.bufferStart += static_cast<int64_t>(out);
+  c.filled = kKeptBack;
+  c.pendingEnd = kKeptBack;
+}
+
 void prepareWrite(Channel& c) {
   if (c.pendingWrite) return;
   c.bufferStart = c.position();
@@ -52,6 +67,15 @@ void prepareWrite(Channel& c) {
   c.pendingEnd = 0;
   c.cursor = 0;
   c.pendingWrite = true;
+}
+
+void noteWritten(std::vector<TextFiles::WrittenFile>& written, const std::string& name,
+                 int64_t size) {
+  if (written.empty() || written.back().name != name) {
+    written.push_back({name, size});
+  } else {
+    written.back().size = size;
+  }
 }
 
 bool validName(const std::string& name) {
@@ -138,6 +162,9 @@ void TextFiles::openFile(const FileName& name, OpenMode mode, int channel, std::
       case OpenMode::Update:
         c->owned = fs_.openOutput(name.given, WriteOpen::Update);
         break;
+      case OpenMode::StandardOutput:
+        c->owned = fs_.openStandardOutput();
+        break;
       case OpenMode::Rebuilt:
         // Checked before anything is made: the file the other channel has open is never
         // the one to be replaced.
@@ -163,6 +190,13 @@ void TextFiles::openFile(const FileName& name, OpenMode mode, int channel, std::
     throw c->error(e.kind(), FileAction::Opening);
   }
 
+  if (isWriting(mode)) {
+    try {
+      c->inOrder = c->file->inOrderOnly();
+    } catch (const FileSystemError& e) {
+      throw c->error(e.kind(), FileAction::Opening);
+    }
+  }
   c->writeCapacity = std::max<std::size_t>(bufferSize, 1);
   std::size_t size = c->writeCapacity;
   if (!isWriting(mode) || isBinary(mode)) size = std::max(size, kMinReadAhead);
@@ -256,7 +290,13 @@ void TextFiles::writeBytes(int number, std::string_view bytes) {
   prepareWrite(c);
   const std::size_t capacity = c.writeCapacity;
   while (!bytes.empty()) {
-    if (c.filled == capacity) writeOut(c);
+    if (c.filled == capacity) {
+      if (c.inOrder && capacity > kKeptBack && c.pendingEnd == c.filled) {
+        writeOutKeepingTail(c);
+      } else {
+        writeOut(c);
+      }
+    }
     if (c.pendingEnd == 0 && bytes.size() >= capacity) {
       int64_t at = c.bufferStart;
       c.bufferStart += static_cast<int64_t>(bytes.size());
@@ -288,6 +328,12 @@ void TextFiles::closeFile(int number) {
     c->pending->abandon();
     return;
   }
+  if (written_ && isWriting(c->mode)) {
+    // A take-back at the very end leaves the bytes it moved back over in the file.
+    const int64_t size =
+        onFile(*c, action, [&](File& f) { return c->inOrder ? c->position() : f.length(); });
+    noteWritten(*written_, c->name, size);
+  }
   onFile(*c, action, [](File& f) { f.close(); });
   std::string().swap(c->lineCopy);
   retired_ = std::move(c);
@@ -299,6 +345,14 @@ void TextFiles::commitFile(int number) {
   std::unique_ptr<Channel> taken = std::move(channels_[number - 1]);
   writeOut(*taken);
   onFile(*taken, FileAction::Writing, [&](File&) { taken->pending->commit(); });
+  if (written_) noteWritten(*written_, taken->pending->hostPath(), taken->position());
+}
+
+bool TextFiles::inOrderOnly(int number) { return channel(number).inOrder; }
+
+const std::vector<TextFiles::WrittenFile>& TextFiles::writtenFiles() const {
+  static const std::vector<WrittenFile> kNone;
+  return written_ ? *written_ : kNone;
 }
 
 const std::string& TextFiles::rebuiltName(int number) const {

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "textio/file_system.h"
 
@@ -33,6 +34,8 @@ enum class OpenMode {
   // Writing the rebuilt file of extraction: bytes go into a new temporary file that takes
   // the name's place only by commitFile (see PendingFile).
   Rebuilt,
+  // Writing text to standard output, in order (the name only names it in messages).
+  StandardOutput,
 };
 
 inline constexpr std::size_t kDefaultBufferSize = 512;
@@ -115,6 +118,10 @@ class TextFiles {
   void writeBytes(int channel, std::string_view bytes);
 
   int64_t fileLength(int channel);
+  // A writing channel whose file is no regular file (a pipe, a terminal, a device): it is
+  // written in order only, and what went out cannot be written again (a line end just
+  // written can still be taken back).
+  bool inOrderOnly(int channel);
 
   // Closes the file. A Rebuilt file closed this way is abandoned (see PendingFile).
   void closeFile(int channel);
@@ -130,6 +137,17 @@ class TextFiles {
   // True when the name resolves to the same file as the one open on the channel.
   bool sameFileAsOpen(const std::string& name, int channel) const;
 
+  // A file the run wrote, as it was when closed: its name and its length in bytes.
+  struct WrittenFile {
+    std::string name;
+    int64_t size = 0;
+  };
+  // From now on every file written and closed (or committed) is noted, in that order; a
+  // file written again right after (a filter that starts over) is noted once, as it ended.
+  // Off unless asked, since a wrap writes thousands.
+  void noteWrittenFiles() { written_.emplace(); }
+  const std::vector<WrittenFile>& writtenFiles() const;
+
   struct Channel;
 
  private:
@@ -141,6 +159,7 @@ class TextFiles {
   // The last channel closed: its buffer serves the next channel that asks for one of the
   // same size (a wrap opens thousands of page files one after another).
   std::unique_ptr<Channel> retired_;
+  std::optional<std::vector<WrittenFile>> written_;
 };
 
 }  // namespace tavrin
