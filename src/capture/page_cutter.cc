@@ -266,9 +266,12 @@ bool PageCutter::takeRecoveryLine(std::string_view line, int64_t begin) {
 }
 
 bool PageCutter::take(std::string_view line, int64_t begin, int64_t end) {
-  if (state_->done) return false;
-  if ((state_->recovery || line.starts_with('\'')) && takeRecoveryLine(line, begin)) return false;
-  return take(classifyPageLine(line), begin, end);
+  last_ = classifyPageLine(line);
+  if ((state_->recovery || last_.kind == PageLineKind::Recovery) && !state_->done &&
+      takeRecoveryLine(line, begin)) {
+    return false;
+  }
+  return take(last_, begin, end);
 }
 
 bool PageCutter::take(const PageLine& line, int64_t begin, int64_t end) {

@@ -96,7 +96,8 @@ class PageCutter {
   bool take(const PageLine& line, int64_t begin, int64_t end);
   // The same without ranges kept, where it does not matter where the line stands.
   bool take(std::string_view line) { return take(line, 0, 0); }
-  bool take(const PageLine& line) { return take(line, 0, 0); }
+  // What the line taken last is, as the page grammar tells it.
+  const PageLine& lastLine() const { return last_; }
   // Takes a line only when it belongs to a recovery page (true then), as take does: for the
   // lines before a message's first page.
   bool takeRecoveryLine(std::string_view line, int64_t begin);
@@ -117,6 +118,7 @@ class PageCutter {
  private:
   struct State;
   std::unique_ptr<State> state_;
+  PageLine last_;
 };
 
 // The marker position of a script capture without page 1 whose recovery page may rebuild
@@ -124,9 +126,11 @@ class PageCutter {
 inline constexpr int64_t kNoScriptMarker = INT64_MAX;
 
 // Where the cutting of a capture begins: markerPosition, unless the marker found there
-// stands inside a line (a reply's quoted copy, "> '>>> Start of page 2.") and a copy of the
-// page it starts begins a line further on; the quoted copy is then no page: a script's
-// page 1 begins at that copy, a message is cut from the line after the quoted one.
+// stands inside a line ("Fwd: '>>> Start of page 2.", or a reply's quoted copy, which the
+// first-bytes classification no longer gives) and a copy of the page it starts begins a
+// line further on; the copy inside the line is then no page: a script's page 1 begins at
+// that copy, a message is cut from the line after the one holding it. A Ctrl-Z alone
+// before the marker (a page file's end mark) leaves the marker at the start of its line.
 int64_t firstPagePosition(Console& console, TextFiles& files, int channel, int64_t markerPosition,
                           CaptureFormat format);
 
