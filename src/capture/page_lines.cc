@@ -4,16 +4,38 @@
 
 namespace tavrin {
 
-PageLines::PageLines(LineReader& reader, std::vector<ByteRange> ranges)
-    : reader_(reader), ranges_(std::move(ranges)) {}
+PageLines::PageLines(LineReader& reader, std::vector<ByteRange> ranges,
+                     std::vector<std::string> rebuilt, LineEnd rebuiltLineEnd)
+    : reader_(reader),
+      ranges_(std::move(ranges)),
+      rebuilt_(std::move(rebuilt)),
+      rebuiltLineEnd_(rebuiltLineEnd) {}
 
 LineRead PageLines::next(std::string_view& line) {
   for (;;) {
     if (!inRange_) {
       if (next_ == ranges_.size()) return LineRead::None;
-      reader_.seek(ranges_[next_].begin);
+      const ByteRange& range = ranges_[next_];
+      if (range.rebuilt >= 0) {
+        memory_ = &rebuilt_[static_cast<std::size_t>(range.rebuilt)];
+        memoryAt_ = 0;
+      } else {
+        reader_.seek(range.begin);
+      }
       ++next_;
       inRange_ = true;
+    }
+    if (memory_ != nullptr) {
+      if (memoryAt_ < memory_->size()) {
+        // A rebuilt page holds whole lines, each ended by LF.
+        const std::size_t lf = memory_->find('\n', memoryAt_);
+        line = std::string_view(*memory_).substr(memoryAt_, lf - memoryAt_);
+        memoryAt_ = lf + 1;
+        return LineRead::Line;
+      }
+      memory_ = nullptr;
+      inRange_ = false;
+      continue;
     }
     const ByteRange& range = ranges_[next_ - 1];
     if (reader_.position() < range.end) {

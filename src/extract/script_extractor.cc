@@ -133,7 +133,7 @@ int runExtraction(ScriptExtractor& x, Console& console, FileSystem& fs,
   CutCapture cut = cutCapture(console, in, settings.markerPosition, CaptureFormat::Script);
   x.report = cut.report;
   x.cut = true;
-  PageLines pages(in, std::move(cut.ranges));
+  PageLines pages(in, std::move(cut.ranges), std::move(cut.rebuilt), cut.rebuiltLineEnd);
   readScriptLine(pages);  // the rest of the first header line
   x.outputName = outputNameFromHeader(pages.nextLine());
   RebuiltFile rebuilt(fs, x.outputName, &in.identity());

@@ -8,6 +8,7 @@
 #include "console/field_editor.h"
 #include "format/message_format.h"
 #include "format/page_line.h"
+#include "format/recovery_page.h"
 
 namespace tavrin {
 namespace {
@@ -65,12 +66,12 @@ void joinAndWrite(MessageFilter& filter, Console& console, FilterFiles files, st
 }
 
 void filterLine(MessageFilter& filter, Console& console, FilterFiles files, std::string_view raw,
-                bool kept) {
-  filterLine(filter, console, files, raw, kept, classifyPageLine(raw));
+                bool kept, LineEnd lineEnd) {
+  filterLine(filter, console, files, raw, kept, lineEnd, classifyPageLine(raw));
 }
 
 void filterLine(MessageFilter& filter, Console& console, FilterFiles files, std::string_view raw,
-                bool kept, const PageLine& kind) {
+                bool kept, LineEnd lineEnd, const PageLine& kind) {
   if (!kept) {
     // A line too long to hold: passed over between the pages, where nothing is kept,
     // and the end of the run anywhere else.
@@ -79,11 +80,11 @@ void filterLine(MessageFilter& filter, Console& console, FilterFiles files, std:
     return;
   }
   // The empty line that follows every page marker line is dropped, whatever its line
-  // end. Only a line with nothing on it is taken for it, so a damaged capture loses no
-  // text here.
+  // end and whatever blanks mail added to it. Only a line with nothing else on it is taken
+  // for it, so a damaged capture loses no text here.
   if (filter.afterPageMarker) {
     filter.afterPageMarker = false;
-    if (raw.empty()) return;
+    if (rightTrim(raw).empty()) return;
   }
   const std::string_view line = rightTrim(raw);
   const PageLineKind told = kind.kind;
@@ -109,7 +110,7 @@ void filterLine(MessageFilter& filter, Console& console, FilterFiles files, std:
     // The output takes the line ends of the capture, as its first page shows them.
     if (!filter.lineEndChosen) {
       filter.lineEndChosen = true;
-      filter.lineEnd = files.in.lineEnd() == LineEnd::Lf ? "\n" : "\r\n";
+      filter.lineEnd = lineEnd == LineEnd::Lf ? "\n" : "\r\n";
     }
     filter.skipping = false;
     filter.afterPageMarker = true;
@@ -139,7 +140,8 @@ void filterLines(MessageFilter& filter, Console& console, PageLines& pages, Text
     console.throwIfEnding();
     const LineRead read = pages.next(raw);
     if (read == LineRead::None) break;
-    filterLine(filter, console, {pages.reader(), out}, raw, read == LineRead::Line);
+    filterLine(filter, console, {pages.reader(), out}, raw, read == LineRead::Line,
+               pages.lineEnd());
   }
   endLines(filter, out);
 }
@@ -152,16 +154,28 @@ namespace {
 bool filterInInputOrder(MessageFilter& filter, Console& console, FilterFiles files,
                         int64_t markerPosition, CaptureReport& report) {
   PageCutter cutter(CaptureFormat::Message, false);
-  files.in.seek(firstPagePosition(console, files.in, markerPosition, CaptureFormat::Message));
+  const int64_t first =
+      firstPagePosition(console, files.in, markerPosition, CaptureFormat::Message);
   std::string_view line;
+  // A recovery page may stand before the first page.
+  files.in.seek(1);
+  while (files.in.position() < first) {
+    if (files.in.next(line) == LineRead::None || files.in.lineStart() >= first) break;
+    if (isRecoveryFirstLine(line)) return false;
+  }
+  files.in.seek(first);
   for (;;) {
     console.throwIfEnding();
     const LineRead read = files.in.next(line);
     if (read == LineRead::None) break;
     // The cutter tells the line's kind once, for the filter too.
     const bool inPage = cutter.take(line);
-    if (cutter.reordered()) return false;
-    if (inPage) filterLine(filter, console, files, line, read == LineRead::Line, cutter.lastLine());
+    // With a recovery page the pages are checked against it first, and read as it says.
+    if (cutter.reordered() || cutter.sawRecoveryPage()) return false;
+    if (inPage) {
+      filterLine(filter, console, files, line, read == LineRead::Line, files.in.lineEnd(),
+                 cutter.lastLine());
+    }
   }
   endLines(filter, files.out);
   report = cutter.finish(files.in.position()).report;
@@ -212,7 +226,7 @@ int filterMessage(Console& console, FileSystem& fs, const RunSettings& settings,
       out = openOutput();
     }
     CutCapture cut = cutCapture(console, in, settings.markerPosition, CaptureFormat::Message);
-    PageLines pages(in, std::move(cut.ranges));
+    PageLines pages(in, std::move(cut.ranges), std::move(cut.rebuilt), cut.rebuiltLineEnd);
     filter = MessageFilter{};
     filterLines(filter, console, pages, *out);
     report = std::move(cut.report);

@@ -61,8 +61,8 @@ void TextWriter::close() {
   if (!file_.owned) return;
   if (fs_.notesWrittenFiles()) {
     // A take-back at the very end leaves the bytes it moved back over in the file.
-    const int64_t size = file_.inOrder ? file_.position()
-                                       : buffered::length(file_, FileAction::Writing);
+    const int64_t size =
+        file_.inOrder ? file_.position() : buffered::length(file_, FileAction::Writing);
     fs_.noteWritten(file_.name, size);
   }
   buffered::close(file_, FileAction::Writing);

@@ -21,7 +21,7 @@ enum class WriteMode {
   // create where the directory has nothing of that name in any case (see
   // FileSystem::createFresh), otherwise opened and emptied as Replace.
   Fresh,
-  Update,  // the bytes of an existing file, written where the position is; never shortened
+  Update,          // the bytes of an existing file, written where the position is; never shortened
   StandardOutput,  // the process's standard output, in order (the name only names it)
 };
 
