@@ -18,6 +18,10 @@ std::unique_ptr<File> FileSystem::openStandardOutput() {
   throw FileSystemError(FileFailure::Unavailable);
 }
 
+std::unique_ptr<File> FileSystem::openStandardInput() {
+  throw FileSystemError(FileFailure::Unavailable);
+}
+
 FileSystem::FileSystem() : resolver_(*this) {}
 FileSystem::~FileSystem() = default;
 

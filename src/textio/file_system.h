@@ -94,8 +94,10 @@ class FileSystem {
   virtual std::vector<std::string> list(const std::string& dir) = 0;
   // The absolute path of the current directory ("" when unknown).
   virtual std::string currentDirectory() = 0;
-  // The process's standard output, written in order; Unavailable where there is none.
+  // The process's standard output and input, written or read in order; Unavailable where
+  // there are none.
   virtual std::unique_ptr<File> openStandardOutput();
+  virtual std::unique_ptr<File> openStandardInput();
   // A new, empty file for the run's own use, read and written, that no name leads to: it
   // stands in $TMPDIR (/tmp when unset) and is gone when it is closed, however the run ends.
   virtual std::unique_ptr<File> openScratch() = 0;

@@ -78,6 +78,29 @@ void noteWritten(std::vector<TextFiles::WrittenFile>& written, const std::string
   }
 }
 
+// The pieces an input read in order is copied in.
+constexpr std::size_t kScratchChunk = 64 * 1024;
+
+// The stand-in of an input, opened again: reads go to the copy, which stays open.
+class BorrowedFile : public File {
+ public:
+  explicit BorrowedFile(File& file) : file_(file) {}
+  std::size_t readAt(char* into, std::size_t n, int64_t offset) override {
+    return file_.readAt(into, n, offset);
+  }
+  void writeAt(const char*, std::size_t, int64_t) override {
+    throw FileSystemError(FileFailure::Denied);
+  }
+  int64_t length() override { return file_.length(); }
+  void truncate(int64_t) override { throw FileSystemError(FileFailure::Denied); }
+  EntryInfo info() override { return file_.info(); }
+  void setPermissions(uint32_t) override { throw FileSystemError(FileFailure::Denied); }
+  void close() override {}
+
+ private:
+  File& file_;
+};
+
 bool validName(const std::string& name) {
   return !name.empty() && name.find('\0') == std::string::npos;
 }
@@ -148,7 +171,11 @@ void TextFiles::openFile(const FileName& name, OpenMode mode, int channel, std::
     switch (mode) {
       case OpenMode::Input:
       case OpenMode::Binary:
-        c->owned = fs_.openInput(name.given);
+        if (standIn_ && name.given == standInName_) {
+          c->owned = std::make_unique<BorrowedFile>(*standIn_);
+        } else {
+          c->owned = fs_.openInput(name.given);
+        }
         break;
       case OpenMode::Fresh:
         c->owned = fs_.createFresh(name.given);
@@ -190,13 +217,7 @@ void TextFiles::openFile(const FileName& name, OpenMode mode, int channel, std::
     throw c->error(e.kind(), FileAction::Opening);
   }
 
-  if (isWriting(mode)) {
-    try {
-      c->inOrder = c->file->inOrderOnly();
-    } catch (const FileSystemError& e) {
-      throw c->error(e.kind(), FileAction::Opening);
-    }
-  }
+  c->inOrder = c->file->inOrderOnly();
   c->writeCapacity = std::max<std::size_t>(bufferSize, 1);
   std::size_t size = c->writeCapacity;
   if (!isWriting(mode) || isBinary(mode)) size = std::max(size, kMinReadAhead);
@@ -349,6 +370,53 @@ void TextFiles::commitFile(int number) {
 }
 
 bool TextFiles::inOrderOnly(int number) { return channel(number).inOrder; }
+
+void TextFiles::openStandardInput(int number) {
+  if (number != 1 && number != 2) throw TavrinError(kBadFileNumber);
+  if (channels_[number - 1]) throw TavrinError(kFileAlreadyOpen);
+  auto c = std::make_unique<Channel>();
+  c->name = std::string(kStandardInputName);
+  c->mode = OpenMode::Binary;
+  try {
+    c->owned = fs_.openStandardInput();
+  } catch (const FileSystemError& e) {
+    throw c->error(e.kind(), FileAction::Opening);
+  }
+  c->file = c->owned.get();
+  c->inOrder = true;
+  c->writeCapacity = 1;
+  c->buffer.resize(kMinReadAhead);
+  channels_[number - 1] = std::move(c);
+}
+
+void TextFiles::readIntoScratch(int number, const FileName& fileName) {
+  Channel& c = channel(number);
+  if (c.mode != OpenMode::Binary || c.position() != 0) throw TavrinError(kBadFileMode);
+  const std::string name = c.name;
+  std::unique_ptr<File> copy;
+  try {
+    copy = fs_.openScratch();
+  } catch (const FileSystemError& e) {
+    throw FileError(e.kind(), FileAction::Opening, name);
+  }
+  std::vector<char> chunk(kScratchChunk);
+  int64_t at = 0;
+  for (;;) {
+    const std::size_t n = onFile(c, FileAction::Reading,
+                                 [&](File& f) { return f.readAt(chunk.data(), chunk.size(), at); });
+    if (n == 0) break;
+    try {
+      copy->writeAt(chunk.data(), n, at);
+    } catch (const FileSystemError& e) {
+      throw FileError(e.kind(), FileAction::Writing, name);
+    }
+    at += static_cast<int64_t>(n);
+  }
+  closeFile(number);
+  standIn_ = std::move(copy);
+  standInName_ = fileName.given;
+  openFile(fileName, OpenMode::Binary, number);
+}
 
 const std::vector<TextFiles::WrittenFile>& TextFiles::writtenFiles() const {
   static const std::vector<WrittenFile> kNone;

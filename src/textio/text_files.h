@@ -40,6 +40,9 @@ enum class OpenMode {
 
 inline constexpr std::size_t kDefaultBufferSize = 512;
 
+// The name standard input is opened under (see TextFiles::openStandardInput).
+inline constexpr std::string_view kStandardInputName = "-";
+
 // The longest line the reader keeps: 1 MiB. A longer line is read to its end all the same.
 inline constexpr std::size_t kMaxLineLength = 1024 * 1024;
 
@@ -118,10 +121,18 @@ class TextFiles {
   void writeBytes(int channel, std::string_view bytes);
 
   int64_t fileLength(int channel);
-  // A writing channel whose file is no regular file (a pipe, a terminal, a device): it is
+  // The channel's file is no regular file (a pipe, a terminal, a device): it is read or
   // written in order only, and what went out cannot be written again (a line end just
   // written can still be taken back).
   bool inOrderOnly(int channel);
+
+  // Opens standard input on the channel in binary mode, under the name "-".
+  void openStandardInput(int channel);
+  // Reads the file open on the channel, in binary mode at its first byte, to its end into
+  // an unnamed temporary file (FileSystem::openScratch), which from then on stands for the
+  // name: the channel is open on the copy at its first byte, and every later opening for
+  // reading of a name whose given spelling is `given` reads the copy. One copy at a time.
+  void readIntoScratch(int channel, const FileName& name);
 
   // Closes the file. A Rebuilt file closed this way is abandoned (see PendingFile).
   void closeFile(int channel);
@@ -160,6 +171,9 @@ class TextFiles {
   // same size (a wrap opens thousands of page files one after another).
   std::unique_ptr<Channel> retired_;
   std::optional<std::vector<WrittenFile>> written_;
+  // The copy of an input that can be read in order only, and the name it stands for.
+  std::unique_ptr<File> standIn_;
+  std::string standInName_;
 };
 
 }  // namespace tavrin
