@@ -137,9 +137,10 @@ check_filter() {
   local got
   got=$(stat -c %s out/CAPTUR.OUT)
   ((got * 10 >= text_bytes * 9)) || { say "the filter wrote only $got bytes"; exit 1; }
+  mv out/CAPTUR.OUT in/CAPTUR.OUT
   run_filter_stdin >/dev/null
-  cmp -s out/STDIN.OUT <(run_filter >/dev/null && cat out/CAPTUR.OUT) ||
-    { say "the filter through - wrote another text"; exit 1; }
+  cmp -s out/STDIN.OUT in/CAPTUR.OUT || { say "the filter through - wrote another text"; exit 1; }
+  rm in/CAPTUR.OUT
 }
 
 # The short runs first, before the large inputs exist; they take milliseconds and vary
