@@ -213,6 +213,11 @@ PageCutter::PageCutter(CaptureFormat format, bool keepRanges)
 
 PageCutter::~PageCutter() = default;
 
+bool PageCutter::take(std::string_view line, int64_t begin, int64_t end) {
+  last_ = classifyPageLine(line);
+  return take(last_, begin, end);
+}
+
 bool PageCutter::take(const PageLine& line, int64_t begin, int64_t end) {
   State& s = *state_;
   if (s.done) return false;

@@ -65,14 +65,13 @@ class PageCutter {
 
   // Takes the next line of the input, bytes [begin, end) (a line too long to keep given as
   // empty); true when it belongs to a page kept, the start and continuation lines included.
-  bool take(std::string_view line, int64_t begin, int64_t end) {
-    return take(classifyPageLine(line), begin, end);
-  }
+  bool take(std::string_view line, int64_t begin, int64_t end);
   // The same for a line already classified.
   bool take(const PageLine& line, int64_t begin, int64_t end);
   // The same without ranges kept, where it does not matter where the line stands.
   bool take(std::string_view line) { return take(line, 0, 0); }
-  bool take(const PageLine& line) { return take(line, 0, 0); }
+  // What the line taken last is, as the page grammar tells it.
+  const PageLine& lastLine() const { return last_; }
   // A script's page 1 begins at begin, where its marker was found.
   void startPage1At(int64_t begin);
   // The page being cut ends at end, before what follows (lines before a marker).
@@ -88,12 +87,15 @@ class PageCutter {
  private:
   struct State;
   std::unique_ptr<State> state_;
+  PageLine last_;
 };
 
 // Where the cutting of a capture begins: markerPosition, unless the marker found there
-// stands inside a line (a reply's quoted copy, "> '>>> Start of page 2.") and a copy of the
-// page it starts begins a line further on; the quoted copy is then no page: a script's
-// page 1 begins at that copy, a message is cut from the line after the quoted one.
+// stands inside a line ("Fwd: '>>> Start of page 2.", or a reply's quoted copy, which the
+// first-bytes classification no longer gives) and a copy of the page it starts begins a
+// line further on; the copy inside the line is then no page: a script's page 1 begins at
+// that copy, a message is cut from the line after the one holding it. A Ctrl-Z alone
+// before the marker (a page file's end mark) leaves the marker at the start of its line.
 int64_t firstPagePosition(Console& console, TextFiles& files, int channel, int64_t markerPosition,
                           CaptureFormat format);
 

@@ -87,10 +87,14 @@ void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::
     if (raw.empty()) return;
   }
   const std::string_view line = rightTrim(raw);
-  if (line.empty()) {
+  const PageLineKind told = kind.kind;
+  if (told == PageLineKind::Other && !line.empty()) {
+    // Nearly every line: text, or what lies between the pages.
+    if (!filter.skipping) joinAndWrite(filter, console, files, line, endsInWholeLineMark(raw));
+  } else if (line.empty()) {
     // Straight to the file: a carry stays held for the next non-empty line.
     if (!filter.skipping) putLine(filter, files, "");
-  } else if (kind.kind == PageLineKind::MessageContinued) {
+  } else if (told == PageLineKind::MessageContinued) {
     // Take back the empty line written before the continuation line, and only that:
     // when the line written last is no empty line (a second continuation line, a page
     // that lost its empty line on the way), taking back would join two lines of the
@@ -101,7 +105,7 @@ void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::
       filter.lastWrittenEmpty = false;
     }
     filter.skipping = true;
-  } else if (kind.kind == PageLineKind::MessageStart && kind.page >= 1) {
+  } else if (told == PageLineKind::MessageStart && kind.page >= 1) {
     // Only a page marker line with its page number begins a page's text, as it does for
     // the cutting: "'>>> Start of page two." in the mail after a page is no page.
     // The output takes the line ends of the capture, as its first page shows them.
@@ -111,7 +115,7 @@ void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::
     }
     filter.skipping = false;
     filter.afterPageMarker = true;
-  } else if (kind.kind == PageLineKind::BannerTop) {
+  } else if (told == PageLineKind::BannerTop) {
     // The closing banner: it and everything after it are no part of the message.
     filter.skipping = true;
   } else if (!filter.skipping) {
@@ -155,10 +159,10 @@ bool filterInInputOrder(MessageFilter& filter, Console& console, TextFiles& file
   while (!files.atEnd(kInputChannel)) {
     console.throwIfEnding();
     const bool kept = files.readLineWithin(kInputChannel, line);
-    const PageLine kind = classifyPageLine(line);
-    const bool inPage = cutter.take(kind);
+    // The cutter tells the line's kind once, for the filter too.
+    const bool inPage = cutter.take(line);
     if (cutter.reordered()) return false;
-    if (inPage) filterLine(filter, console, files, line, kept, kind);
+    if (inPage) filterLine(filter, console, files, line, kept, cutter.lastLine());
   }
   endLines(filter, files);
   report = cutter.finish(files.position(kInputChannel)).report;
