@@ -21,6 +21,9 @@ enum class CaptureFound {
 struct CaptureSearch {
   CaptureFound found = CaptureFound::Nothing;
   int64_t position = 0;  // 1-based byte position of the marker or of the start line
+  // Script: no page 1 stands in the file, but a script's recovery page does, which may
+  // rebuild it; position is that of the first start line followed by a data line.
+  bool withoutPage1 = false;
 };
 
 // Reads the whole file open on channel 1 line by line, by the line reader's rules, and

@@ -132,7 +132,7 @@ int runExtraction(ScriptExtractor& x, Console& console, TextFiles& files,
   CutCapture cut = cutCapture(console, files, 1, settings.markerPosition, CaptureFormat::Script);
   x.report = cut.report;
   x.cut = true;
-  PageLines pages(files, 1, std::move(cut.ranges));
+  PageLines pages(files, 1, std::move(cut.ranges), std::move(cut.rebuilt), cut.rebuiltLineEnd);
   readScriptLine(pages);  // the rest of the first header line
   x.outputName = outputNameFromHeader(pages.readLine());
   if (files.sameFileAsOpen(x.outputName, 1)) {

@@ -7,6 +7,7 @@
 #include "console/field_editor.h"
 #include "format/message_format.h"
 #include "format/page_line.h"
+#include "format/recovery_page.h"
 
 namespace tavrin {
 namespace {
@@ -66,12 +67,12 @@ void joinAndWrite(MessageFilter& filter, Console& console, TextFiles& files, std
 }
 
 void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::string_view raw,
-                bool kept) {
-  filterLine(filter, console, files, raw, kept, classifyPageLine(raw));
+                bool kept, LineEnd lineEnd) {
+  filterLine(filter, console, files, raw, kept, lineEnd, classifyPageLine(raw));
 }
 
 void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::string_view raw,
-                bool kept, const PageLine& kind) {
+                bool kept, LineEnd lineEnd, const PageLine& kind) {
   if (!kept) {
     // A line too long to hold: passed over between the pages, where nothing is kept,
     // and the end of the run anywhere else.
@@ -80,11 +81,11 @@ void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::
     return;
   }
   // The empty line that follows every page marker line is dropped, whatever its line
-  // end. Only a line with nothing on it is taken for it, so a damaged capture loses no
-  // text here.
+  // end and whatever blanks mail added to it. Only a line with nothing else on it is taken
+  // for it, so a damaged capture loses no text here.
   if (filter.afterPageMarker) {
     filter.afterPageMarker = false;
-    if (raw.empty()) return;
+    if (rightTrim(raw).empty()) return;
   }
   const std::string_view line = rightTrim(raw);
   const PageLineKind told = kind.kind;
@@ -111,7 +112,7 @@ void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::
     // The output takes the line ends of the capture, as its first page shows them.
     if (!filter.lineEndChosen) {
       filter.lineEndChosen = true;
-      filter.lineEnd = files.lastLineEnd(kInputChannel) == LineEnd::Lf ? "\n" : "\r\n";
+      filter.lineEnd = lineEnd == LineEnd::Lf ? "\n" : "\r\n";
     }
     filter.skipping = false;
     filter.afterPageMarker = true;
@@ -140,7 +141,7 @@ void filterLines(MessageFilter& filter, Console& console, TextFiles& files, Page
   while (!pages.atEnd()) {
     console.throwIfEnding();
     const bool kept = pages.readLineWithin(raw);
-    filterLine(filter, console, files, raw, kept);
+    filterLine(filter, console, files, raw, kept, pages.lastLineEnd());
   }
   endLines(filter, files);
 }
@@ -153,16 +154,27 @@ namespace {
 bool filterInInputOrder(MessageFilter& filter, Console& console, TextFiles& files,
                         int64_t markerPosition, CaptureReport& report) {
   PageCutter cutter(CaptureFormat::Message, false);
-  files.setPosition(kInputChannel, firstPagePosition(console, files, kInputChannel, markerPosition,
-                                                     CaptureFormat::Message));
+  const int64_t first =
+      firstPagePosition(console, files, kInputChannel, markerPosition, CaptureFormat::Message);
   std::string_view line;
+  // A recovery page may stand before the first page.
+  files.setPosition(kInputChannel, 1);
+  while (!files.atEnd(kInputChannel) && files.position(kInputChannel) < first) {
+    files.readLineWithin(kInputChannel, line);
+    if (isRecoveryFirstLine(line)) return false;
+  }
+  files.setPosition(kInputChannel, first);
   while (!files.atEnd(kInputChannel)) {
     console.throwIfEnding();
     const bool kept = files.readLineWithin(kInputChannel, line);
     // The cutter tells the line's kind once, for the filter too.
     const bool inPage = cutter.take(line);
-    if (cutter.reordered()) return false;
-    if (inPage) filterLine(filter, console, files, line, kept, cutter.lastLine());
+    // With a recovery page the pages are checked against it first, and read as it says.
+    if (cutter.reordered() || cutter.sawRecoveryPage()) return false;
+    if (inPage) {
+      filterLine(filter, console, files, line, kept, files.lastLineEnd(kInputChannel),
+                 cutter.lastLine());
+    }
   }
   endLines(filter, files);
   report = cutter.finish(files.position(kInputChannel)).report;
@@ -210,7 +222,8 @@ int filterMessage(Console& console, TextFiles& files, const RunSettings& setting
     }
     CutCapture cut =
         cutCapture(console, files, kInputChannel, settings.markerPosition, CaptureFormat::Message);
-    PageLines pages(files, kInputChannel, std::move(cut.ranges));
+    PageLines pages(files, kInputChannel, std::move(cut.ranges), std::move(cut.rebuilt),
+                    cut.rebuiltLineEnd);
     filter = MessageFilter{};
     filterLines(filter, console, files, pages);
     report = std::move(cut.report);

@@ -48,13 +48,13 @@ struct MessageFilter {
 void joinAndWrite(MessageFilter& filter, Console& console, TextFiles& files, std::string_view text,
                   bool whole = false);
 
-// Handles one line of the pages, the line read last on channel 1, writing what it adds to
-// the message body to channel 2; kept is false for a line too long to keep (raw empty).
+// Handles one line of the pages, writing what it adds to the message body to channel 2; kept
+// is false for a line too long to keep (raw empty); lineEnd is the line's own end as read.
 void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::string_view raw,
-                bool kept);
+                bool kept, LineEnd lineEnd);
 // The same for a line already classified.
 void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::string_view raw,
-                bool kept, const PageLine& kind);
+                bool kept, LineEnd lineEnd, const PageLine& kind);
 // After the last line: a carry still held is written as it was read.
 void endLines(MessageFilter& filter, TextFiles& files);
 // Handles every line of the pages (read from channel 1), then ends them.

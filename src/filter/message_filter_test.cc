@@ -172,9 +172,11 @@ TEST(MessageFilterTest, JoiningCases) {
       {"underscore and two blanks is a piece as before",
        onePage({"abc_  ", "def"}),
        {"abcdef", ""}},
+      // Mail adds blanks to line ends: a line of blanks after a page marker is its empty
+      // line, and holds no text to lose.
       {"page marker followed by a line of blanks",
        concat({{"'>>> Start of page 1.", "   ", "text"}, kClosing}),
-       {"", "text", ""}},
+       {"text", ""}},
       // Only a page marker with its page number begins a page's text again.
       {"a marker without a number after the closing banner",
        concat({onePage({"text"}), {"'>>> Start of page two.", "mail"}}),
