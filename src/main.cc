@@ -9,6 +9,7 @@
 #include "console/output_channel.h"
 #include "console/terminal.h"
 #include "frontend/command_line.h"
+#include "frontend/input_selection.h"
 #include "frontend/program_flow.h"
 #include "frontend/run_record.h"
 #include "textio/file_system.h"
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
   // A quiet run never waits on a terminal: its prompts take their options or defaults,
   // while piped answers are still read.
   if (line.quiet && ::isatty(STDIN_FILENO) == 1) line.answers.yes = true;
+  // Standard input that carries the data carries no answers.
+  if (tavrin::namesStandardInput(tavrin::commandTail(line.words))) line.answers.yes = true;
   // Standard output carries the filtered text or the JSON object: the screen goes to
   // standard error.
   const int screenFd = tavrin::screenOnStandardError(line) ? STDERR_FILENO : STDOUT_FILENO;

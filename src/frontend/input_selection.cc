@@ -32,11 +32,17 @@ std::string commandTail(const std::vector<std::string>& args) {
   return std::string(trimBlanks(tail.substr(0, tail.find('\r'))));
 }
 
+bool namesStandardInput(std::string_view name) {
+  return name == kStandardInputName || name == "/dev/stdin" || name == "/dev/fd/0" ||
+         name == "/proc/self/fd/0";
+}
+
 int64_t probeInputFile(FileSystem& fs, const FileName& name) {
   // Inputs are opened read-only: a missing file is told apart from every other failure
-  // without creating anything.
+  // without creating anything. A pipe has no length and is read once: it is read as it
+  // comes into a temporary file, which is then the input.
   try {
-    return ByteReader(fs, name).length();
+    return openInputForRun(fs, name);
   } catch (const FileError& error) {
     if (error.kind() == FileFailure::NotFound) return 0;
     throw;
@@ -89,6 +95,9 @@ InputSelection selectInputFile(Console& console, FileSystem& fs, std::string& ta
     if (untrimmedFirst) {
       if (int64_t length = probeSpelling(fs, untrimmed, settings, true)) return {length, false};
     }
+    // Standard input that carries the data answers no prompt: each takes its option or
+    // its default.
+    if (namesStandardInput(trimmed)) settings.answers.yes = true;
     if (int64_t length = probeSpelling(fs, trimmed, settings, false)) return {length, false};
     if (!untrimmedFirst) {
       if (int64_t length = probeSpelling(fs, untrimmed, settings, true)) return {length, false};
@@ -99,7 +108,10 @@ InputSelection selectInputFile(Console& console, FileSystem& fs, std::string& ta
 }
 
 void deriveNames(RunSettings& settings) {
-  const std::string& name = settings.inputName;
+  // Standard input has the name the system gives it, /dev/stdin.
+  const std::string name = settings.inputName == kStandardInputName
+                               ? std::string(kStandardInputBaseName)
+                               : settings.inputName;
   // A backslash or a colon ends a drive or directory in the names the scripts' own system
   // uses; "/" is this platform's separator. Dropping all three keeps every file the run
   // writes in the current directory.

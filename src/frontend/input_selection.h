@@ -21,6 +21,8 @@ inline constexpr std::size_t kMaxPrefixLength = 6;
 inline constexpr std::string_view kFallbackPrefix = "TAVRIN";
 // The longest name the file-name field takes, typed or piped; it shows the last characters.
 inline constexpr std::size_t kMaxInputNameLength = 4095;
+// The name standard input ("-") gives the names derived from it.
+inline constexpr std::string_view kStandardInputBaseName = "STDIN";
 
 // The program's arguments as one file name: joined by single blanks, cut at a carriage
 // return and trimmed of blanks, spelled as given.
@@ -28,9 +30,14 @@ std::string commandTail(const std::vector<std::string>& args);
 // The arguments joined by single blanks, every byte kept: the name looked up first.
 std::string commandTailAsGiven(const std::vector<std::string>& args);
 
+// The name reads standard input: "-", or a name of the system for it (/dev/stdin).
+bool namesStandardInput(std::string_view name);
+
 // The length of the named file, opened read-only; 0 when there is no such file or it is
-// empty (nothing is created or deleted). Other failures (no such directory, a directory, no read
-// access) are thrown.
+// empty (nothing is created or deleted). Other failures (no such directory, a directory, no
+// read access) are thrown. "-" is standard input; an input that can be read in order only
+// (a pipe, standard input, a named pipe) is read into a temporary file that then stands
+// for it.
 int64_t probeInputFile(FileSystem& fs, const FileName& name);
 
 struct InputSelection {

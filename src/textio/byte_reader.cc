@@ -1,6 +1,7 @@
 #include "textio/byte_reader.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace tavrin {
 
@@ -44,6 +45,51 @@ const FileIdentity& ByteReader::identity() const {
   } catch (const FileSystemError& e) {
     throw file_.error(e.kind(), FileAction::Reading);
   }
+}
+
+namespace {
+
+// The pieces an input read in order is copied in.
+constexpr std::size_t kScratchChunk = 64 * 1024;
+
+}  // namespace
+
+int64_t openInputForRun(FileSystem& fs, const FileName& name) {
+  checkName(name);
+  std::unique_ptr<File> input;
+  bool inOrder = false;
+  try {
+    input = name.given == kStandardInputName ? fs.openStandardInput() : fs.openInput(name.given);
+    inOrder = input->inOrderOnly();
+    if (!inOrder) return input->length();
+  } catch (const FileSystemError& e) {
+    throw FileError(e.kind(), FileAction::Opening, name.shown);
+  }
+  std::unique_ptr<File> copy;
+  try {
+    copy = fs.openScratch();
+  } catch (const FileSystemError& e) {
+    throw FileError(e.kind(), FileAction::Opening, name.shown);
+  }
+  std::vector<char> chunk(kScratchChunk);
+  int64_t at = 0;
+  for (;;) {
+    std::size_t n = 0;
+    try {
+      n = input->readAt(chunk.data(), chunk.size(), at);
+    } catch (const FileSystemError& e) {
+      throw FileError(e.kind(), FileAction::Reading, name.shown);
+    }
+    if (n == 0) break;
+    try {
+      copy->writeAt(chunk.data(), n, at);
+    } catch (const FileSystemError& e) {
+      throw FileError(e.kind(), FileAction::Writing, name.shown);
+    }
+    at += static_cast<int64_t>(n);
+  }
+  fs.setStandIn(name.given, std::move(copy));
+  return at;
 }
 
 }  // namespace tavrin

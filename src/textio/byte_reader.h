@@ -37,4 +37,10 @@ class ByteReader {
   buffered::BufferedFile file_;
 };
 
+// The length of the input a run reads, opened read-only; "-" is standard input. An input
+// that can be read in order only (a pipe, standard input, a named pipe) is read to its end
+// into a scratch file (FileSystem::openScratch) that stands for its name from then on
+// (FileSystem::setStandIn), and the copy's length is given. Failures name the input.
+int64_t openInputForRun(FileSystem& fs, const FileName& name);
+
 }  // namespace tavrin

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace tavrin {
@@ -15,6 +16,9 @@ struct FileName {
   std::string shown;
   std::string given;
 };
+
+// The name standard input is opened under (see openInputForRun).
+inline constexpr std::string_view kStandardInputName = "-";
 
 // The size of a typed file's buffer when nothing else is asked for.
 inline constexpr std::size_t kDefaultBufferSize = 512;
