@@ -78,6 +78,10 @@ class RecoveryRecorder {
   void addLine(std::string_view line);
   // The page being recorded is complete.
   void endPage();
+  // The page being recorded has lines.
+  bool hasLines() const { return !current_.empty(); }
+  // The page being recorded is forgotten.
+  void dropPage() { current_.clear(); }
   // The page ended last is open again without its last line, and the page begun after it is
   // forgotten: a writer's late closing, which writes over that page's last line.
   void reopenLastPage();
