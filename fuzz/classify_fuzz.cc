@@ -1,18 +1,18 @@
 // Classification of arbitrary files by their first bytes, against a reference that
 // states the rules directly: the script marker, then the page marker, within the first
-// 4096 bytes; otherwise control bytes and high bytes among the first 20. The probe that
-// comes before it must give the file's length and leave the file as it was, and the
+// 4096 bytes and not in a quoted line; otherwise control bytes and high bytes among the first 20.
+// The probe that comes before it must give the file's length and leave the file as it was, and the
 // names derived from any input name never keep a drive or directory part.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "common/run_settings.h"
+#include "format/message_format.h"
 #include "format/script_format.h"
 #include "frontend/classification.h"
 #include "frontend/input_selection.h"
 #include "fuzz_support.h"
-#include "format/message_format.h"
 #include "textio/text_files.h"
 
 namespace {
@@ -20,11 +20,19 @@ namespace {
 using tavrin::Mode;
 using tavrin::fuzz::check;
 
+// A line that begins with ">" or "| " is a quoted one: a reply's copy of a page.
+bool inQuotedLine(const std::string& block, std::size_t at) {
+  std::size_t begin = at;
+  while (begin > 0 && block[begin - 1] != '\n' && block[begin - 1] != '\r') --begin;
+  return block.compare(begin, 1, ">") == 0 || block.compare(begin, 2, "| ") == 0;
+}
+
 Mode referenceClass(const std::string& bytes, int64_t& marker) {
   const std::string block = bytes.substr(0, 4096);
   static const std::string scriptMarker = tavrin::scriptMarker();
   for (std::string_view m : {std::string_view(scriptMarker), tavrin::kPageMarker}) {
-    if (std::size_t at = block.find(m); at != std::string::npos) {
+    for (std::size_t at = block.find(m); at != std::string::npos; at = block.find(m, at + 1)) {
+      if (inQuotedLine(block, at)) continue;
       marker = static_cast<int64_t>(at) + 1;
       return m == tavrin::kPageMarker ? Mode::FilterMessage : Mode::ExtractScript;
     }
