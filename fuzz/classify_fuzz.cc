@@ -1,8 +1,8 @@
 // Classification of arbitrary files by their first bytes, against a reference that
 // states the rules directly: the script marker, then the page marker, within the first
-// 4096 bytes and not in a quoted line; otherwise control bytes and high bytes among the first 20.
-// The probe that comes before it must give the file's length and leave the file as it was, and the
-// names derived from any input name never keep a drive or directory part.
+// 4096 bytes and not in a quoted line; otherwise control bytes and high bytes among the
+// first 20. The probe that comes before it must give the file's length and leave the file
+// as it was, and the names derived from any input name never keep a drive or directory part.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,7 +13,7 @@
 #include "frontend/classification.h"
 #include "frontend/input_selection.h"
 #include "fuzz_support.h"
-#include "textio/text_files.h"
+#include "textio/file_system.h"
 
 namespace {
 
@@ -54,15 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   tavrin::fuzz::writeFile("IN.BIN", bytes);
   {
-    tavrin::TextFiles files;
-    int64_t length = tavrin::probeInputFile(files, "IN.BIN");
+    auto fs = tavrin::makePosixFileSystem();
+    int64_t length = tavrin::probeInputFile(*fs, "IN.BIN");
     check(length == static_cast<int64_t>(size), "the probe gave a wrong length");
-    check(files.isOpen(1) == (size != 0), "the probe left the wrong files open");
     if (size != 0) {
       tavrin::RunSettings settings;
+      settings.inputName = "IN.BIN";
       int64_t wantMarker = 0;
       Mode want = referenceClass(bytes, wantMarker);
-      Mode got = tavrin::classifyInput(files, length, settings);
+      Mode got = tavrin::classifyInput(*fs, length, settings);
       check(got == want, "class differs");
       if (want == Mode::ExtractScript || want == Mode::FilterMessage) {
         check(settings.markerPosition == wantMarker, "marker position differs");

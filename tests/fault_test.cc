@@ -121,14 +121,17 @@ TEST(Faults, InputThatCannotBeOpenedEndsWithTheReport) {
 
 // A named pipe has no end and no writer: neither as the input nor in the place of a page
 // file may it hold the program.
-TEST(Faults, ANamedPipeIsNeverWaitedFor) {
+TEST(Faults, ANamedPipeIsReadAsItComesAndNeverWaitedForAsAnOutput) {
   TempDir dir;
   ASSERT_EQ(mkfifo("pipe", 0644), 0);
-  RunOptions options = runIn(dir.path(), {"pipe"});
+  // An input pipe is waited on until a writer comes; one that writes nothing is an empty
+  // file: not found, and then the answers end at the prompt.
+  RunOptions options =
+      runIn(dir.path(), {"-c", "(sleep 0.2; : >pipe) & \"$T\" pipe; s=$?; wait; exit $s"});
+  options.env.push_back("T=" + tavrinBinary());
   options.timeout = std::chrono::seconds(10);
-  RunResult r = runTavrin(options);
+  RunResult r = runPiped("/bin/sh", options);
   ASSERT_FALSE(r.timedOut);
-  // Not found, and then the answers end at the prompt: nothing was done.
   EXPECT_EQ(r.exitStatus, 1);
   EXPECT_TRUE(holdsLine(r.output, "   File not found.")) << r.output;
 

@@ -292,5 +292,60 @@ TEST(Streams, JsonTellsFailuresAndRefusals) {
   EXPECT_EQ(r.output, "");
 }
 
+TEST(Streams, StandardInputAndPipesAreReadAsFiles) {
+  TempDir dir;
+  const WrappedText w = wrappedText(dir.path());
+  const std::string capture = w.pages[1] + w.pages[0] + w.pages[2] + w.pages[3];
+  writeFile("capture.txt", capture);
+  ASSERT_EQ(runTavrin(runInDir(dir.path(), {"-y", "-o", "named.out", "capture.txt"})).exitStatus,
+            1);  // the last pages are not there
+  const std::string filtered = readFile("NAMED.OUT");
+  struct Case {
+    const char* what;
+    std::string script;  // run by bash, $T the program
+    std::string output;  // the file it writes
+  };
+  const std::vector<Case> cases = {
+      // The data is no answer: the prompts take their defaults, the output name too.
+      {"- from a pipe", "cat capture.txt | \"$T\" -", "STDIN.OUT"},
+      {"/dev/stdin", "cat capture.txt | \"$T\" -y -o dev.out /dev/stdin", "DEV.OUT"},
+      {"a process substitution", "\"$T\" -y -o sub.out <(cat capture.txt)", "SUB.OUT"},
+      // The writer comes after the program has opened the pipe.
+      {"a named pipe",
+       "mkfifo fifo; (sleep 0.2; cat capture.txt > fifo) & \"$T\" -y -o fifo.out fifo; s=$?; "
+       "wait; exit $s",
+       "FIFO.OUT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunOptions options = runInDir(dir.path(), {"-c", "T=\"$TAVRIN_BIN\"; " + c.script});
+    options.env.push_back("TAVRIN_BIN=" + tavrinBinary());
+    RunResult r = runPiped("/bin/bash", options);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitStatus, 1) << r.output;
+    EXPECT_TRUE(transcriptHoldsLine(r.output, "Missing: page 5.") ||
+                r.output.find("ends after page 4") != std::string::npos)
+        << r.output;
+    ASSERT_TRUE(fileExists(c.output)) << r.output;
+    EXPECT_TRUE(readFile(c.output) == filtered);
+  }
+  // Nothing piped is an empty file; a file named - is ./-.
+  RunResult r = runTavrin(runInDir(dir.path(), {"-"}));
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_TRUE(transcriptHoldsLine(r.output, "   File not found.")) << r.output;
+  writeFile("-", capture);
+  r = runTavrin(runInDir(dir.path(), {"-y", "-o", "dash.out", "./-"}, "not a capture\n"));
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_TRUE(readFile("DASH.OUT") == filtered);
+  // No temporary file is left in $TMPDIR.
+  ASSERT_EQ(::mkdir("tmp", 0700), 0);
+  RunOptions options = runInDir(dir.path(), {"-y", "-o", "tmp.out", "-"}, capture);
+  options.env.push_back("TMPDIR=" + dir.path() + "/tmp");
+  r = runTavrin(options);
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_TRUE(readFile("TMP.OUT") == filtered);
+  EXPECT_EQ(filesIn(dir.path() + "/tmp"), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace tavrin::testing

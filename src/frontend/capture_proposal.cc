@@ -4,8 +4,10 @@
 #include <string_view>
 
 #include "capture/capture_search.h"
+#include "capture/page_cutter.h"
 #include "console/field_editor.h"
 #include "extract/script_extractor.h"
+#include "textio/line_reader.h"
 
 namespace tavrin {
 
@@ -25,8 +27,9 @@ constexpr std::string_view kWithoutPage1Question =
 
 }  // namespace
 
-DeepCapture proposeDeepCapture(Console& console, TextFiles& files, RunSettings& settings) {
-  const CaptureSearch search = searchWholeInput(console, files);
+DeepCapture proposeDeepCapture(Console& console, FileSystem& fs, RunSettings& settings) {
+  LineReader in(fs, {settings.inputName, settings.inputSpelling});
+  const CaptureSearch search = searchWholeInput(console, in);
   if (search.found == CaptureFound::Nothing) return {};
   if (search.found == CaptureFound::ScriptWithoutPage1) {
     // A find, like the others beyond the first bytes: a note can look like a page too.
@@ -47,7 +50,7 @@ DeepCapture proposeDeepCapture(Console& console, TextFiles& files, RunSettings& 
   prompt += script ? kScriptQuestion : kMessageQuestion;
   const bool yes = askYesNo(console, prompt, std::nullopt, settings.answers.yes, true);
   if (!yes) return {};
-  settings.markerPosition = search.position;
+  settings.markerPosition = search.withoutPage1 ? kNoScriptMarker : search.position;
   return {script ? Mode::ExtractScript : Mode::FilterMessage};
 }
 

@@ -10,6 +10,7 @@
 #include "common/utf8.h"
 #include "console/output_channel.h"
 #include "frontend/input_selection.h"
+#include "textio/byte_reader.h"
 #include "textio/error_report.h"
 
 namespace tavrin {
@@ -24,7 +25,8 @@ constexpr std::string_view kUsage =
     "  a text file        becomes a split message, pages NAME1.TV, NAME2.TV, ...\n"
     "  a captured script  is extracted: the file it carries is rebuilt\n"
     "  a captured message is filtered back into one text, NAME.OUT\n"
-    "Without FILE, or when it is not found, the file name is asked for.\n"
+    "Without FILE, or when it is not found, the file name is asked for. A FILE of -\n"
+    "is standard input; a pipe is read into a temporary file first.\n"
     "Lines may end in CR LF, CR or LF alone; every file written ends its lines in\n"
     "CR LF, except the filtered text, which takes the line ends of the capture.\n"
     "\n"
@@ -219,14 +221,13 @@ CommandLine refused(CommandLine line) {
 }
 
 // True when the name opens for reading: an existing file.
-bool namesExistingFile(TextFiles& files, const std::string& name) {
+bool namesExistingFile(FileSystem& fs, const std::string& name) {
   if (name.empty()) return false;
   try {
-    files.openFile(name, OpenMode::Input, 1);
+    ByteReader opened(fs, name);
   } catch (const TavrinError&) {
     return false;
   }
-  files.closeFile(1);
   return true;
 }
 
@@ -279,15 +280,15 @@ bool screenOnStandardError(const CommandLine& line) {
   return line.json || line.quiet || (line.answers.output && *line.answers.output == kStandardStreamName);
 }
 
-CommandLine readCommandLine(TextFiles& files, const std::vector<std::string>& args, bool utf8) {
+CommandLine readCommandLine(FileSystem& fs, const std::vector<std::string>& args, bool utf8) {
   const std::string tail = commandTail(args);
   const std::string upperTail = upperCase(tail);
   CommandLine plain;
   plain.words = args;
   CommandLine line = parseCommandLine(args, utf8);
   const bool onlyWords = line.action == CommandAction::Run && line.words == args;
-  if (onlyWords || namesExistingFile(files, commandTailAsGiven(args)) ||
-      namesExistingFile(files, tail)) {
+  if (onlyWords || namesExistingFile(fs, commandTailAsGiven(args)) ||
+      namesExistingFile(fs, tail)) {
     return plain;
   }
   if (upperTail == "--HELP" || upperTail == "-H") line.action = CommandAction::Help;

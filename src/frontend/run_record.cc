@@ -8,23 +8,25 @@ namespace tavrin {
 
 namespace {
 
+// A character as JSON's \u escape.
+void appendEscape(std::string& out, unsigned code) {
+  char escaped[16];
+  std::snprintf(escaped, sizeof escaped, "\\u%04x", code & 0xFFFFu);
+  out += escaped;
+}
+
 void appendString(std::string& out, std::string_view text) {
   out += '"';
   for (std::size_t at = 0, length = 0; at < text.size(); at += length) {
     const char32_t c = decodeCharacter(text, at, length);
-    const auto byte = static_cast<unsigned char>(text[at]);
     if (c == kInvalidCharacter) {
       // A byte that is no part of UTF-8: the character of the same number.
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      out += escaped;
+      appendEscape(out, static_cast<unsigned char>(text[at]));
     } else if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
     } else if (c < 0x20 || c == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-      out += escaped;
+      appendEscape(out, static_cast<unsigned>(c));
     } else {
       out.append(text.substr(at, length));
     }

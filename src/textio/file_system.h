@@ -70,6 +70,12 @@ enum class WriteOpen {
   CreateNew,     // created, or Exists when anything, a link too, has that name
 };
 
+// A file the run wrote, as it was when closed: its name and its length in bytes.
+struct WrittenFile {
+  std::string name;
+  int64_t size = 0;
+};
+
 class FileSystem {
  public:
   FileSystem();
@@ -94,8 +100,10 @@ class FileSystem {
   virtual std::vector<std::string> list(const std::string& dir) = 0;
   // The absolute path of the current directory ("" when unknown).
   virtual std::string currentDirectory() = 0;
-  // The process's standard output, written in order; Unavailable where there is none.
+  // The process's standard output and input, written or read in order; Unavailable where
+  // there are none.
   virtual std::unique_ptr<File> openStandardOutput();
+  virtual std::unique_ptr<File> openStandardInput();
   // A new, empty file for the run's own use, read and written, that no name leads to: it
   // stands in $TMPDIR (/tmp when unset) and is gone when it is closed, however the run ends.
   virtual std::unique_ptr<File> openScratch() = 0;
@@ -103,8 +111,20 @@ class FileSystem {
   // The resolver over this file system; its memory of listings lives as long as it does.
   NameResolver& resolver() { return resolver_; }
 
+  // From now on every file the run's writers close (or the rebuilt file commits) is noted,
+  // in that order; a file written again right after (a filter that starts over) is noted
+  // once, as it ended. Off unless asked, since a wrap writes thousands.
+  void noteWrittenFiles() { written_.emplace(); }
+  bool notesWrittenFiles() const { return written_.has_value(); }
+  void noteWritten(const std::string& name, int64_t size);
+  const std::vector<WrittenFile>& writtenFiles() const;
+
+  // From now on every opening of an input whose given spelling is `given` reads `copy` (an
+  // input read in order only, a pipe, copied into a scratch file): one copy at a time.
+  void setStandIn(const std::string& given, std::unique_ptr<File> copy);
+
   // The program's names, resolved here: the policy every mode gets.
-  // An input: read-only, links followed.
+  // An input: read-only, links followed; the stand-in for its name when there is one.
   std::unique_ptr<File> openInput(const std::string& name);
   // An output (a page file, the filtered text): never through a link in the last component.
   std::unique_ptr<File> openOutput(const std::string& name, WriteOpen how);
@@ -123,6 +143,9 @@ class FileSystem {
 
  private:
   NameResolver resolver_;
+  std::optional<std::vector<WrittenFile>> written_;
+  std::unique_ptr<File> standIn_;
+  std::string standInName_;
 };
 
 // The rebuilt file: written into a new temporary file beside its name, which takes the

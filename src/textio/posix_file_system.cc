@@ -2,6 +2,7 @@
 // error numbers a user can meet mapped onto the program's kinds of failure.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "console/signal_record.h"
 #include "textio/file_system.h"
 
 namespace tavrin {
@@ -101,9 +103,11 @@ class PosixFile : public File {
 
   std::size_t readAt(char* into, std::size_t n, int64_t offset) override {
     if (inOrder_ && offset != next_) fail(ESPIPE);
+    if (inOrder_) awaitWriter();
     for (;;) {
       ssize_t r = inOrder_ ? ::read(fd_, into, n) : ::pread(fd_, into, n, offset);
       if (r > 0 && inOrder_) next_ += r;
+      if (r < 0 && errno == EINTR && inOrder_) endIfAsked();
       if (r < 0 && errno == EINTR) continue;
       if (r < 0) fail(errno);
       return static_cast<std::size_t>(r);
@@ -135,8 +139,23 @@ class PosixFile : public File {
 
   bool inOrderOnly() override { return inOrder_; }
 
-  // Standard output: written in order whatever it is, so that a file it was opened on by
-  // the shell is written where the shell left its offset (at its end, for >>).
+  // A named pipe opened before anyone writes to it is waited on until a writer comes (a
+  // read would find its end at once); an ending signal ends the wait, as it ends a read.
+  void awaitWriter() {
+    if (awaited_) return;
+    awaited_ = true;
+    struct stat st;
+    if (::fstat(fd_, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+    pollfd p{fd_, POLLIN, 0};
+    while (::poll(&p, 1, -1) < 0 && errno == EINTR) endIfAsked();
+  }
+
+  static void endIfAsked() {
+    if (const int ending = recordedEnding()) throw EndingSignal{ending};
+  }
+
+  // Standard input and output: read and written in order whatever they are, so that a file
+  // the shell opened there is read or written from where the shell left its offset.
   void writeInOrder() { inOrder_ = true; }
 
   EntryInfo info() override {
@@ -158,6 +177,7 @@ class PosixFile : public File {
  private:
   int fd_;
   bool inOrder_ = false;
+  bool awaited_ = false;
   int64_t next_ = 0;  // in order: the offset of the next byte read or written
 };
 
@@ -239,6 +259,14 @@ class PosixFileSystem : public FileSystem {
     while (const dirent* e = ::readdir(stream)) names.emplace_back(e->d_name);
     ::closedir(stream);
     return names;
+  }
+
+  std::unique_ptr<File> openStandardInput() override {
+    const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) fail(errno);
+    auto file = std::make_unique<PosixFile>(fd);
+    file->writeInOrder();
+    return file;
   }
 
   std::unique_ptr<File> openStandardOutput() override {
