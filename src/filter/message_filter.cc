@@ -5,6 +5,7 @@
 #include "common/shared_tables.h"
 #include "common/text.h"
 #include "console/field_editor.h"
+#include "split/line_marks.h"
 #include "split/line_wrapper.h"
 #include "split/message_format.h"
 
@@ -17,15 +18,12 @@ constexpr int kOutputChannel = 2;
 // it straight through without moving the read position.
 constexpr std::size_t kFilterBufferSize = 64 * 1024;
 
+// An empty line is held until the next line is written, so that a page's ending can take
+// it back: the ending writes one before its continuation line and its closing banner.
 void putLine(MessageFilter& filter, TextFiles& files, std::string_view text) {
-  files.writeLine(kOutputChannel, text, filter.lineEnd);
-  filter.lastWrittenEmpty = text.empty();
-}
-
-// True when the line as read ends in "_" and exactly the whole-line mark after it.
-bool endsInWholeLineMark(std::string_view raw) {
-  return raw.size() > kWholeLineMark.size() && raw.ends_with(kWholeLineMark) &&
-         raw[raw.size() - kWholeLineMark.size() - 1] == '_';
+  if (filter.emptyLineHeld) files.writeLine(kOutputChannel, "", filter.lineEnd);
+  filter.emptyLineHeld = text.empty();
+  if (!text.empty()) files.writeLine(kOutputChannel, text, filter.lineEnd);
 }
 
 // Takes the piece mark off a text that ends in one and makes the rest the carry.
@@ -40,7 +38,11 @@ bool holdPiece(MessageFilter& filter, std::string_view text) {
   if (text.size() == markLength) return false;
   filter.carry.assign(text.substr(0, text.size() - markLength));
   filter.carryMark.assign(text.substr(text.size() - markLength));
+  // The rest of a string piece begins with the quote that reopens the literal; the rest
+  // of a comment piece with the apostrophe that the cut added, and the rest of a plain
+  // piece never with an apostrophe.
   filter.dropFirst = before == '+';
+  filter.dropApostrophe = before != '+';
   return true;
 }
 
@@ -48,6 +50,13 @@ void turnSpinner(MessageFilter& filter, Console& console) {
   console.locate(std::nullopt, kFilterSpinnerColumn);
   console.write(kSpinnerChars.substr(filter.spinnerIndex, 1));
   filter.spinnerIndex = (filter.spinnerIndex + 1) % static_cast<int>(kSpinnerChars.size());
+}
+
+// Takes back the empty line that a page's ending writes before its continuation line or
+// its closing banner, and only that: when the line given last is no empty line (a second
+// continuation line, a page that lost its empty line on the way), nothing is taken back.
+void takeBackEmptyLine(MessageFilter& filter) {
+  if (!filter.skipping) filter.emptyLineHeld = false;
 }
 
 bool startsWith(std::string_view text, std::string_view part) {
@@ -60,8 +69,11 @@ void joinAndWrite(MessageFilter& filter, Console& console, TextFiles& files, std
                   bool whole) {
   if (filter.dropFirst) {
     if (!text.empty()) text.remove_prefix(1);
-    filter.dropFirst = false;
+  } else if (filter.dropApostrophe && text.starts_with('\'')) {
+    text.remove_prefix(1);
   }
+  filter.dropFirst = false;
+  filter.dropApostrophe = false;
   std::string_view line = text;
   if (!filter.carry.empty()) {
     if (filter.carry.size() + text.size() > kMaxLineLength) throw files.lineTooLong(kInputChannel);
@@ -71,7 +83,14 @@ void joinAndWrite(MessageFilter& filter, Console& console, TextFiles& files, std
     filter.carryMark.clear();
     line = filter.joined;
   }
-  if (whole || !holdPiece(filter, line)) putLine(filter, files, line);
+  if (whole) {
+    putLine(filter, files, line);
+  } else if (endsInWholeLineColon(line)) {
+    line.remove_suffix(kWholeLineColon.size());
+    putLine(filter, files, line);
+  } else if (!holdPiece(filter, line)) {
+    putLine(filter, files, line);
+  }
   turnSpinner(filter, console);
 }
 
@@ -98,15 +117,7 @@ void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::
     // Straight to the file: a carry stays held for the next non-empty line.
     if (!filter.skipping) putLine(filter, files, "");
   } else if (mayBeMarker && startsWith(line, kContinuationMarker)) {
-    // Take back the empty line written before the continuation line, and only that:
-    // when the line written last is no empty line (a second continuation line, a page
-    // that lost its empty line on the way), taking back would join two lines of the
-    // text, or move before the start of the output.
-    if (!filter.skipping && filter.lastWrittenEmpty) {
-      files.setPosition(kOutputChannel, files.position(kOutputChannel) -
-                                            static_cast<int64_t>(filter.lineEnd.size()));
-      filter.lastWrittenEmpty = false;
-    }
+    takeBackEmptyLine(filter);
     filter.skipping = true;
   } else if (mayBeMarker && startsWith(line, kPageMarker)) {
     // The output takes the line ends of the capture, as its first page shows them.
@@ -117,10 +128,15 @@ void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::
     filter.skipping = false;
     filter.afterPageMarker = true;
   } else if (mayBeMarker && startsWith(line, kClosingBannerMark)) {
-    // The closing banner: it and everything after it are no part of the message.
+    // The closing banner: it and everything after it are no part of the message, nor
+    // is the empty line before it, which the page's ending put there.
+    takeBackEmptyLine(filter);
     filter.skipping = true;
   } else if (!filter.skipping) {
-    joinAndWrite(filter, console, files, line, endsInWholeLineMark(raw));
+    std::string_view text = line;
+    // A line that the wrapper protected loses its one added lead.
+    if (text.front() == kProtectingLead && beginsWithProtectedForm(text)) text.remove_prefix(1);
+    joinAndWrite(filter, console, files, text, endsInOldWholeLineMark(raw));
   }
 }
 
@@ -133,7 +149,11 @@ void endLines(MessageFilter& filter, TextFiles& files) {
     filter.carry.clear();
     filter.carryMark.clear();
     filter.dropFirst = false;
+    filter.dropApostrophe = false;
   }
+  // An empty line that no page ending took back is the text's.
+  if (filter.emptyLineHeld) files.writeLine(kOutputChannel, "", filter.lineEnd);
+  filter.emptyLineHeld = false;
 }
 
 void filterLines(MessageFilter& filter, Console& console, TextFiles& files, PageLines& pages) {

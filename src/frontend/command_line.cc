@@ -31,7 +31,7 @@ constexpr std::string_view kUsage =
     "  -w, --wrap            wrap as a split message (N to \"Which format\")\n"
     "  -p, --prefix NAME     destination prefix, at most 6 characters\n"
     "  -o, --output NAME     name of the filtered text\n"
-    "  -t, --tabs N          expand tabs to N spaces, 1 to 9\n"
+    "  -t, --tabs N          expand tabs to N spaces, 1 to 9; 0 keeps tabs\n"
     "  -l, --page-length N   lines a page, 5 to 999\n"
     "  -r, --reserve N       lines kept free on the first page, 0 to 99\n"
     "  -f, --replace         a rebuilt file may replace a file of the same name\n"
@@ -63,7 +63,7 @@ constexpr OptionSpec kOptions[] = {
     {'w', "wrap", OptionKind::Flag, 0, 0, 0, ""},
     {'p', "prefix", OptionKind::Name, 0, 0, 6, "prefix"},
     {'o', "output", OptionKind::Name, 0, 0, 0, "file name"},
-    {'t', "tabs", OptionKind::Number, 1, 9, 0, "tab width"},
+    {'t', "tabs", OptionKind::Number, 0, 9, 0, "tab width"},
     {'l', "page-length", OptionKind::Number, 5, 999, 0, "page length"},
     {'r', "reserve", OptionKind::Number, 0, 99, 0, "number of reserved lines"},
     {'f', "replace", OptionKind::Flag, 0, 0, 0, ""},

@@ -71,10 +71,13 @@ ModeChoice chooseMode(Console& console, const CommandLine& line, TextFiles& file
   }
   console.writeLine();
   deriveNames(settings);
-  Mode found = classifyInput(files, input.length, settings);
+  // Told to encode or to wrap, the run writes the file as told even when its first bytes
+  // hold a marker: it is then a text about captures.
+  const bool told = settings.answers.script.has_value();
+  Mode found = classifyInput(files, input.length, settings, !told);
   if (found == Mode::ExtractScript || found == Mode::FilterMessage) return {found};
   // Told how to write the file, the run does not look for a capture deeper in it.
-  if (!settings.answers.script) {
+  if (!told) {
     const DeepCapture deep = proposeDeepCapture(console, files, settings);
     if (deep.refused) return {std::nullopt, kErrorExitStatus};
     if (deep.mode) return {deep.mode};

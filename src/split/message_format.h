@@ -46,9 +46,6 @@ static_assert(kSnipBannerBytes == 124 && kPage1MarkerPosition == 162);
 // True for a line, as a reader sees it right-trimmed, that reads as a piece of a broken
 // line: longer than 2 characters, ending in "_" after a character other than a blank.
 bool endsLikeAPiece(std::string_view trimmed);
-// What the wrapper writes after a text line that ends like a piece, so that it reads back
-// as a whole line: a line that ends in "_" and exactly this one blank is whole.
-inline constexpr std::string_view kWholeLineMark = " ";
 
 // "'>>> Start of page 12." (the number in string form).
 std::string pageMarkerLine(int64_t pageNumber);
