@@ -48,6 +48,20 @@ TEST(Classification, BlocksByMarkersControlBytesAndHighBytes) {
        22},
       {"page marker twice: the first counts", text(3) + kPage + kPage, Mode::FilterMessage, 4},
       {"marker cut short", script.substr(0, 53), Mode::WrapMessage, 0},
+      // A marker right after protecting leads at the start of a line is a protected text line.
+      {"page marker after a lead", "-" + kPage + " 1.\r\ntext", Mode::WrapMessage, 0},
+      {"script marker after leads and a Ctrl-Z", text(20) + "\n--\x1A" + script, Mode::WrapMessage,
+       0},
+      {"page marker after one Ctrl-Z begins its line", "\x1A" + kPage + " 1.", Mode::FilterMessage,
+       2},
+      // A marker that begins a line decides over any inside a line, before or after it.
+      {"quoted page, then the page", "> " + kPage + " 2.\r\n" + kPage + " 1.", Mode::FilterMessage,
+       26},
+      {"script marker inside a line, page marker beginning one", "x" + script + "\r\n" + kPage,
+       Mode::FilterMessage, 58},
+      {"a quoted page alone counts", "> " + kPage + " 2.", Mode::FilterMessage, 3},
+      {"a marker after a lead does not hide a quoted one", "-" + kPage + "\n> " + kPage,
+       Mode::FilterMessage, 23},
   };
   for (const Case& c : cases) {
     int64_t position = 0;
