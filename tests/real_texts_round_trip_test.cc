@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/process_runner.h"
+#include "support/reference_lines.h"
 #include "support/temp_dir.h"
 
 namespace tavrin::testing {
@@ -40,32 +41,11 @@ std::vector<fs::path> realTexts() {
   return texts;
 }
 
-// The lines of bytes as the round trip keeps them: NUL bytes gone, a closing Ctrl-Z (one
-// that only Ctrl-Z, NUL, CR and LF bytes follow) and what follows it gone, lines ended at
-// CR LF, CR or LF, and each line without its trailing blanks.
-std::vector<std::string> keptLines(std::string bytes) {
-  std::erase(bytes, '\0');
-  const std::size_t ctrlZ = bytes.find('\x1A');
-  if (ctrlZ != std::string::npos &&
-      bytes.find_first_not_of(std::string("\x1A\r\n", 3), ctrlZ) == std::string::npos) {
-    bytes.resize(ctrlZ);
-  }
-  std::vector<std::string> lines;
-  std::string line;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += c;
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  for (std::string& l : lines) {
-    while (!l.empty() && l.back() == ' ') l.pop_back();
-  }
+// The lines of bytes as the round trip keeps them: the lines by the reading rules, each
+// without its trailing blanks.
+std::vector<std::string> keptLines(const std::string& bytes) {
+  std::vector<std::string> lines = referenceLines(bytes);
+  for (std::string& line : lines) line.resize(line.find_last_not_of(' ') + 1);
   return lines;
 }
 
@@ -74,8 +54,9 @@ std::vector<std::string> keptLines(std::string bytes) {
 std::string roundTrip(const std::string& text, int pageLength, std::string& problem) {
   TempDir dir;
   writeFile("TEXT.IN", text);
-  const RunResult wrap = runTavrin(runInDir(
-      dir.path(), {"-w", "-t", "0", "-p", "rt", "-l", std::to_string(pageLength), "-y", "TEXT.IN"}));
+  const RunResult wrap =
+      runTavrin(runInDir(dir.path(), {"-w", "-t", "0", "-p", "rt", "-l", std::to_string(pageLength),
+                                      "-y", "TEXT.IN"}));
   if (wrap.exitStatus != 0) {
     problem = "wrapping ended with status " + std::to_string(wrap.exitStatus);
     return "";
@@ -94,12 +75,11 @@ std::string roundTrip(const std::string& text, int pageLength, std::string& prob
       }
       at = end + 2;
     }
-    capture += "From: Pat <pat@example.org>\r\nSubject: part " + std::to_string(page) +
-               "\r\n\r\n" + pageBytes + "-- \r\nPat\r\n\r\n";
+    capture += "From: Pat <pat@example.org>\r\nSubject: part " + std::to_string(page) + "\r\n\r\n" +
+               pageBytes + "-- \r\nPat\r\n\r\n";
   }
   writeFile("CAPTURE.TXT", capture);
-  const RunResult filter =
-      runTavrin(runInDir(dir.path(), {"-o", "TEXT.OUT", "-y", "CAPTURE.TXT"}));
+  const RunResult filter = runTavrin(runInDir(dir.path(), {"-o", "TEXT.OUT", "-y", "CAPTURE.TXT"}));
   if (filter.exitStatus != 0) {
     problem = "filtering ended with status " + std::to_string(filter.exitStatus);
     return "";

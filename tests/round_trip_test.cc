@@ -94,8 +94,8 @@ std::string prose(std::mt19937& rng, std::size_t length) {
 }
 
 // An LF text wraps into the pages of its CR LF twin, and the pages, captured with LF line
-// ends, filter back to the LF text. The text holds what once came back changed: lines that end in "_", a "+_" at a
-// line's end, a stray Ctrl-Z, and a 40,000-byte line.
+// ends, filter back to the LF text. The text holds what once came back changed: lines that end in
+// "_", a "+_" at a line's end, a stray Ctrl-Z, and a 40,000-byte line.
 TEST(RoundTrip, TextsOfThisSystemComeBackThroughWrapAndFilter) {
   std::mt19937 rng(20261224);
   std::vector<std::vector<std::string>> texts = {{

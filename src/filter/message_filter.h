@@ -27,9 +27,9 @@ struct MessageFilter {
   std::string carry;       // first part of a broken line, waiting for the rest
   std::string carryMark;   // the piece mark taken off the carry ("_" or the 3-byte string mark)
   bool dropFirst = false;  // the next joined line loses its first character
-  bool dropApostrophe = false;    // the next joined line loses an apostrophe that begins it
-  bool afterPageMarker = false;   // the line just read was a page marker line
-  bool emptyLineHeld = false;     // an empty line given last waits to be written
+  bool dropApostrophe = false;   // the next joined line loses an apostrophe that begins it
+  bool afterPageMarker = false;  // the line just read was a page marker line
+  bool emptyLineHeld = false;    // an empty line given last waits to be written
   int spinnerIndex = 0;
   std::string joined;  // scratch for carry + text, reused from line to line
   // The output's line end: the capture's own, as the first page marker line read ends

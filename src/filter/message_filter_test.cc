@@ -169,18 +169,18 @@ TEST(MessageFilterTest, JoiningCases) {
       {"the last piece of a broken line ending in underscore",
        onePage({"abc_", "def_ ", "g"}),
        {"abcdef_", "g"}},
-      {"underscore and two blanks is a piece as before",
-       onePage({"abc_  ", "def"}),
-       {"abcdef"}},
+      {"underscore and two blanks is a piece as before", onePage({"abc_  ", "def"}), {"abcdef"}},
       // The wrapper's comment piece ends in "_" and its rest begins with an added apostrophe.
       {"a comment piece loses its mark and the apostrophe of its rest",
        onePage({"x = 1 ' the rate_", "' grows", "don_", "''t stop", "now"}),
        {"x = 1 ' the rate grows", "don't stop", "now"}},
-      {"only the apostrophe right after a piece goes", onePage({"ab_", "''c", "'d"}),
+      {"only the apostrophe right after a piece goes",
+       onePage({"ab_", "''c", "'d"}),
        {"ab'c", "'d"}},
       // One ":" comes off a joined line that ends in "_" and ":"; the lead comes off a line
       // that, without it, begins with a protected form, and off no other line.
-      {"whole-line colon", onePage({"my_var_:", "x_::", "ab_", "c_:", "a:", "_"}),
+      {"whole-line colon",
+       onePage({"my_var_:", "x_::", "ab_", "c_:", "a:", "_"}),
        {"my_var_", "x_:", "abc_", "a:", "_"}},
       {"protecting lead",
        onePage({"-From here", "--From there", "-'>>> Start of page 2.", "- From", "-x",
@@ -436,8 +436,7 @@ TEST(MessageFilterTest, LineEndsComeFromTheLowestPageNotTheFirstInTheCapture) {
   EXPECT_EQ(filterCapture(page(2, true, "\n") + page(1, false, "\r\n")).output,
             "text 1\r\ntext 2\r\n");
   // Without page 1, page 2 (LF) sets them, though page 3 (CR LF) comes first.
-  EXPECT_EQ(filterCapture(page(3, true, "\r\n") + page(2, false, "\n")).output,
-            "text 2\ntext 3\n");
+  EXPECT_EQ(filterCapture(page(3, true, "\r\n") + page(2, false, "\n")).output, "text 2\ntext 3\n");
 }
 
 }  // namespace

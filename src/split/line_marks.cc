@@ -39,8 +39,8 @@ struct Parts {
 };
 
 constexpr std::string_view kApostropheForms[] = {
-    kPageMarker, kContinuationMarker, kClosingBannerMark, "'>> Start: pg.",
-    "'>> Continued on pg.", "'>> Recovery"};
+    kPageMarker,      kContinuationMarker,    kClosingBannerMark,
+    "'>> Start: pg.", "'>> Continued on pg.", "'>> Recovery"};
 constexpr std::string_view kMailHeaders[] = {"Return-Path:", "Received:", "Delivered-To:"};
 constexpr std::string_view kFromLine = "From ";
 
@@ -70,8 +70,7 @@ bool protectedAt(const Parts& line, std::size_t at) {
 
 }  // namespace
 
-bool beginsWithProtectedForm(std::string_view head, std::string_view body,
-                             std::string_view tail) {
+bool beginsWithProtectedForm(std::string_view head, std::string_view body, std::string_view tail) {
   const Parts line{{head, body, tail}};
   const std::size_t size = line.size();
   std::size_t at = 0;

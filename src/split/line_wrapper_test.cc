@@ -32,7 +32,7 @@ TEST(ExpandTabsTest, TabsMoveToTheNextStopMeasuredInTheExpandedText) {
       {"\t\tY", 8, std::string(16, ' ') + "Y"},
       {"A\tB\tC", 3, "A  B  C"},
       {"a\t\tb", 1, "a  b"},
-      {"AB\t", 4, "AB  "},  // a trailing tab keeps its blanks
+      {"AB\t", 4, "AB  "},                  // a trailing tab keeps its blanks
       {"\tA\tB\t", kKeepTabs, "\tA\tB\t"},  // width 0 keeps every tab
       {"no tabs at all", 4, "no tabs at all"},
       {"", 4, ""},
@@ -130,9 +130,27 @@ TEST(WrapLineTest, LinesThatAreNotCut) {
 // and no line passes 68 bytes, ends in a blank, or cuts a UTF-8 character.
 TEST(WrapLineTest, PiecesJoinBackIntoTheLine) {
   std::mt19937 random(20240611);
-  const std::vector<std::string> alphabet = {"a", "b", "X", " ", " ", "\"", "'", "=", "+", ",",
-                                             ".", ":", "REM", "rem ", "_", "-", "\xC3\xA9",
-                                             "\xE2\x94\x80", "\xF0\x9F\x98\x80", "\xE9", "From ",
+  const std::vector<std::string> alphabet = {"a",
+                                             "b",
+                                             "X",
+                                             " ",
+                                             " ",
+                                             "\"",
+                                             "'",
+                                             "=",
+                                             "+",
+                                             ",",
+                                             ".",
+                                             ":",
+                                             "REM",
+                                             "rem ",
+                                             "_",
+                                             "-",
+                                             "\xC3\xA9",
+                                             "\xE2\x94\x80",
+                                             "\xF0\x9F\x98\x80",
+                                             "\xE9",
+                                             "From ",
                                              "'>>> Start of page"};
   std::uniform_int_distribution<std::size_t> length(0, 160);
   std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);

@@ -86,8 +86,7 @@ TEST(MessageSplitter, WritesTheTwoPageExample) {
   EXPECT_EQ(page1.find(kPageMarker), 161u);
   // The empty input line opens page 2's body and is written, so that it comes back.
   const std::string page2 = readFile("DEMO2.TV");
-  EXPECT_EQ(page2,
-            crlf({"'>>> Start of page 2.", "", "", "Lunch follows", "", kTop, kBottom, ""}));
+  EXPECT_EQ(page2, crlf({"'>>> Start of page 2.", "", "", "Lunch follows", "", kTop, kBottom, ""}));
   EXPECT_EQ(page2.size(), 170u);
   EXPECT_FALSE(fileExists("DEMO3.TV"));
 
@@ -107,8 +106,7 @@ TEST(MessageSplitter, EmptyLastLinesGoOnTheLastPageWithItsClosingEnding) {
   split.run(kDemoText + crlf({""}), "DEMO", 9, 2);
 
   EXPECT_EQ(readFile("DEMO1.TV").size(), 264u);
-  EXPECT_EQ(readFile("DEMO2.TV"),
-            crlf({"'>>> Start of page 2.", "", "", "", kTop, kBottom, ""}));
+  EXPECT_EQ(readFile("DEMO2.TV"), crlf({"'>>> Start of page 2.", "", "", "", kTop, kBottom, ""}));
   EXPECT_FALSE(fileExists("DEMO3.TV"));
   EXPECT_EQ(split.rows(5), (std::vector<std::string>{"", "Now writing: DEMO1.TV",
                                                      "Now writing: DEMO2.TV", "", "Complete!"}));
@@ -171,8 +169,8 @@ TEST(MessageSplitter, EmptyBlankAndTabbedLines) {
   SplitRun split;
   split.run(crlf({"", "", "  ", "b  ", "", "\tc", "   ", "d\t "}), "BLANK", 9, 0, 3);
 
-  EXPECT_EQ(readFile("BLANK1.TV"), crlf({kTop, kBottom, kCreation, "'>>> Start of page 1.", "",
-                                         "", "", "", "b", "", "", "'>>> Continued on page 2 "}));
+  EXPECT_EQ(readFile("BLANK1.TV"), crlf({kTop, kBottom, kCreation, "'>>> Start of page 1.", "", "",
+                                         "", "", "b", "", "", "'>>> Continued on page 2 "}));
   EXPECT_EQ(readFile("BLANK2.TV"),
             crlf({"'>>> Start of page 2.", "", "   c", "", "d", "", kTop, kBottom, ""}));
 
@@ -202,8 +200,8 @@ TEST(MessageSplitter, OnlyEmptyLinesAreWrittenAsText) {
   SplitRun split;
   split.run("\r\n\r\n\r\n", "VOID", 9, 2);
 
-  EXPECT_EQ(readFile("VOID1.TV"), crlf({kTop, kBottom, kCreation, "'>>> Start of page 1.", "",
-                                        "", "", "", "", kTop, kBottom, ""}));
+  EXPECT_EQ(readFile("VOID1.TV"), crlf({kTop, kBottom, kCreation, "'>>> Start of page 1.", "", "",
+                                        "", "", "", kTop, kBottom, ""}));
   EXPECT_FALSE(fileExists("VOID2.TV"));
   EXPECT_EQ(split.rows(4),
             (std::vector<std::string>{"", "Now writing: VOID1.TV", "", "Complete!"}));
@@ -309,14 +307,30 @@ TEST(MessageSplitter, TextLinesEndingInUnderscoreAreMarkedWhole) {
   SplitRun split;
   const std::string rule(40, '_');
   const std::string longName = std::string(70, 'n') + "_";
-  split.run(
-      crlf({"my_var_   ", "Hello,", rule, "A$ = \"x\"+_", "a_", "x _", "__", longName, "_:",
-            "a_::", "plain:"}),
-      "UND", 20, 0);
-  EXPECT_EQ(readFile("UND1.TV"),
-            crlf({kTop, kBottom, kCreation, "'>>> Start of page 1.", "", "my_var_:", "Hello,",
-                  rule + ":", "A$ = \"x\"+_:", "a_", "x _", "__", std::string(64, 'n') + "_",
-                  "nnnnnn_:", "_::", "a_:::", "plain:", "", kTop, kBottom, ""}));
+  split.run(crlf({"my_var_   ", "Hello,", rule, "A$ = \"x\"+_", "a_", "x _", "__", longName,
+                  "_:", "a_::", "plain:"}),
+            "UND", 20, 0);
+  EXPECT_EQ(readFile("UND1.TV"), crlf({kTop,
+                                       kBottom,
+                                       kCreation,
+                                       "'>>> Start of page 1.",
+                                       "",
+                                       "my_var_:",
+                                       "Hello,",
+                                       rule + ":",
+                                       "A$ = \"x\"+_:",
+                                       "a_",
+                                       "x _",
+                                       "__",
+                                       std::string(64, 'n') + "_",
+                                       "nnnnnn_:",
+                                       "_::",
+                                       "a_:::",
+                                       "plain:",
+                                       "",
+                                       kTop,
+                                       kBottom,
+                                       ""}));
 }
 
 // Lines are read whole up to 1 MiB; a longer line, or one that tab expansion takes past
