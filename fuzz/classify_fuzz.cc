@@ -8,11 +8,11 @@
 #include <string>
 
 #include "common/run_settings.h"
-#include "encode/script_format.h"
+#include "format/script_format.h"
 #include "frontend/classification.h"
 #include "frontend/input_selection.h"
 #include "fuzz_support.h"
-#include "split/message_format.h"
+#include "format/message_format.h"
 #include "textio/text_files.h"
 
 namespace {

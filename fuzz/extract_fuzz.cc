@@ -22,7 +22,7 @@
 #include "common/text.h"
 #include "console/console.h"
 #include "console/key_source.h"
-#include "encode/script_format.h"
+#include "format/script_format.h"
 #include "encode/script_writer.h"
 #include "extract/script_extractor.h"
 #include "fuzz_support.h"

@@ -24,7 +24,7 @@
 #include "console/key_source.h"
 #include "filter/message_filter.h"
 #include "fuzz_support.h"
-#include "split/message_format.h"
+#include "format/message_format.h"
 #include "split/message_splitter.h"
 #include "support/reference_lines.h"
 #include "textio/text_files.h"

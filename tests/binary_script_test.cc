@@ -49,8 +49,10 @@ TEST(BinaryScript, PipedDefaultsWritePagesThatExtractBack) {
 }
 
 // A name whose last part after "\\", ":" or "/" is empty gives a script that carries the
-// name with those written as "_"; a name of leading dots gives a prefix without them. Both
-// scripts extract back to the same bytes.
+// name with those written as "_"; a name of leading dots gives a prefix without them, and
+// the script carries the name with its first dot written as "_", the name the extractor
+// rebuilds (it never makes a hidden file), so running the script and extracting it give
+// the same name. Each script extracts back to the same bytes under the name it carries.
 TEST(BinaryScript, NamesEndingInASeparatorOrStartingWithADotComeBack) {
   struct Case {
     std::string name;
@@ -58,8 +60,8 @@ TEST(BinaryScript, NamesEndingInASeparatorOrStartingWithADotComeBack) {
     std::string carried;  // the name in the second header line
   };
   for (const Case& c : std::vector<Case>{{"backup:", "BACKUP1.BAS", "BACKUP_"},
-                                         {".hidden", "HIDDEN1.BAS", ".HIDDEN"},
-                                         {"...", "TAVRIN1.BAS", "..."}}) {
+                                         {".hidden", "HIDDEN1.BAS", "_HIDDEN"},
+                                         {"...", "TAVRIN1.BAS", "_.."}}) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const std::string original = std::string("\x01\x02") + c.name + std::string(500, '\x80');
@@ -81,14 +83,13 @@ TEST(BinaryScript, NamesEndingInASeparatorOrStartingWithADotComeBack) {
     options.input = "";
     RunResult extracted = runTavrin(options);
     EXPECT_EQ(extracted.exitStatus, 0) << extracted.output;
-    // The extractor may give a name of leading dots a visible spelling of its own.
     const std::string suffix = " successfully extracted.";
     std::string rebuilt;
     for (const std::string& line : transcriptLines(extracted.output)) {
       if (line.ends_with(suffix)) rebuilt = line.substr(0, line.size() - suffix.size());
     }
-    ASSERT_FALSE(rebuilt.empty()) << extracted.output;
-    EXPECT_EQ(readFile("out/" + rebuilt), original);
+    EXPECT_EQ(rebuilt, c.carried) << extracted.output;
+    EXPECT_EQ(readFile("out/" + c.carried), original);
   }
 }
 

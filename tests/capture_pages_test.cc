@@ -158,8 +158,9 @@ TEST(CapturePages, TheExtractorReadsPagesInPageOrderAndTellsWhatIsMissing) {
                   kYes});
   // The quoted copy of page 1 is no page: the one that begins a line is.
   rows.push_back({"a reply quoting page 1 first", {1, 2, 3, 4, 5, 6, 7}, {}, 0, false, "", 1});
-  // Without page 1 nothing is proposed, nothing asked and nothing written.
-  rows.push_back({"without page 1", {2, 3, 4, 5, 6, 7}, {"Missing: page 1."}, 1});
+  // Without page 1 nothing is written. The find is a question now, as every find beyond
+  // the first bytes is (a note can look like a page), and Y shows what is missing.
+  rows.push_back({"without page 1", {2, 3, 4, 5, 6, 7}, {"Missing: page 1."}, 1, false, kYes});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     writeFile("CAPTURE.TXT", capture(pages, row));
@@ -176,7 +177,11 @@ TEST(CapturePages, TheExtractorReadsPagesInPageOrderAndTellsWhatIsMissing) {
     }
     if (row.pages[0] == 2) {
       EXPECT_FALSE(fileExists("DATA.BIN"));
-      EXPECT_EQ(r.output.find("(Y/N)"), std::string::npos) << r.output;
+      // The question is longer than a row and goes on on the next one.
+      EXPECT_NE(r.output.find("This file holds part of a binary script without its page 1. "
+                              "Show what is missing\n (Y/N) [Y]? Y\n"),
+                std::string::npos)
+          << r.output;
     }
   }
 }

@@ -2,7 +2,7 @@
 // piece: a copy of the program would then be taken for a script.
 #include <gtest/gtest.h>
 
-#include "encode/script_format.h"
+#include "format/script_format.h"
 #include "support/process_runner.h"
 #include "support/temp_dir.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "split/message_format.h"
+#include "format/message_format.h"
 #include "support/process_runner.h"
 #include "support/temp_dir.h"
 

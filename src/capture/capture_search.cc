@@ -4,25 +4,29 @@
 #include <string>
 #include <string_view>
 
-#include "capture/page_cutter.h"
-#include "encode/script_format.h"
-#include "split/message_format.h"
+#include "format/message_format.h"
+#include "format/page_line.h"
+#include "format/script_format.h"
 
 namespace tavrin {
 
+namespace {
+
+constexpr char kCtrlZ = '\x1A';
+
+}  // namespace
+
 CaptureSearch searchWholeInput(Console& console, TextFiles& files) {
-  const std::string scriptMarkerText = scriptMarker();
   CaptureSearch message;
   CaptureSearch rest;
   int64_t startLine = 0;  // the position of the line read last when it was a start line
   std::string_view line;
-  // The first bytes of the lines looked for: every other line is passed over unread.
+  // The first bytes of the lines looked for (a Ctrl-Z may stand before a page's first
+  // line): every other line is passed over unread.
   std::array<bool, 256> firsts{};
-  for (int b = 0; b < 256; ++b) {
-    const char c = static_cast<char>(b);
-    firsts[static_cast<std::size_t>(b)] = c == scriptMarkerText.front() ||
-                                          c == kPageMarker.front() || c == kStartLead.front() ||
-                                          isScriptDataLine(std::string_view(&c, 1));
+  for (char c : {headerLead().front(), kPageMarker.front(), kStartLead.front(),
+                 kDataLineLead.front(), kCtrlZ}) {
+    firsts[static_cast<unsigned char>(c)] = true;
   }
   files.setPosition(1, 1);
   while (!files.atEnd(1)) {
@@ -37,21 +41,22 @@ CaptureSearch searchWholeInput(Console& console, TextFiles& files) {
       startLine = 0;
       continue;
     }
-    if (line.empty() || !firsts[static_cast<unsigned char>(line.front())]) {
-      startLine = 0;
-      continue;
-    }
-    if (line.starts_with(scriptMarkerText)) {
+    // A quoted copy of a page line is no page line.
+    const PageLine kind = classifyPageLine(line);
+    if (kind.kind == PageLineKind::ScriptMarker) {
       message = {CaptureFound::Script, begin};
       break;
     }
-    if (message.found == CaptureFound::Nothing && line.starts_with(kPageMarker)) {
+    if (message.found == CaptureFound::Nothing && kind.kind == PageLineKind::MessageStart) {
       message = {CaptureFound::Message, begin};
     }
-    if (startLine != 0 && rest.found == CaptureFound::Nothing && isScriptDataLine(line)) {
+    // Only a data line as the encoder writes it tells the rest of a script: a line of a
+    // note that begins with "G" does not.
+    if (startLine != 0 && rest.found == CaptureFound::Nothing &&
+        kind.kind == PageLineKind::ScriptData) {
       rest = {CaptureFound::ScriptWithoutPage1, startLine};
     }
-    startLine = isScriptStartLine(line) ? begin : 0;
+    startLine = kind.kind == PageLineKind::ScriptStart && kind.page >= 1 ? begin : 0;
   }
   files.setPosition(1, 1);
   return message.found != CaptureFound::Nothing ? message : rest;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "encode/script_format.h"
+#include "format/script_format.h"
 #include "support/temp_dir.h"
 
 namespace tavrin {

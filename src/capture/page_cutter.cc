@@ -7,69 +7,31 @@
 #include <optional>
 #include <string_view>
 
-#include "common/text.h"
-#include "encode/script_format.h"
-#include "split/message_format.h"
+#include "format/page_line.h"
 
 namespace tavrin {
 
 namespace {
 
-// Page numbers of more digits than this start no page: no capture has that many pages.
-constexpr std::size_t kMaxPageDigits = 9;
-
-// The page-break leads without the blank that the writers put after them.
-std::string_view withoutBlank(std::string_view lead) { return rightTrim(lead); }
-
-// The number after lead at the start of line (blanks before it passed over), or nothing
-// when the line does not begin with lead or no digits follow it.
-std::optional<int64_t> numberAfter(std::string_view line, std::string_view lead) {
-  if (!line.starts_with(lead)) return std::nullopt;
-  std::string_view rest = leftTrim(line.substr(lead.size()));
-  std::size_t digits = 0;
-  while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
-  if (digits == 0 || digits > kMaxPageDigits) return std::nullopt;
-  int64_t n = 0;
-  for (char c : rest.substr(0, digits)) n = n * 10 + (c - '0');
-  return n;
-}
-
-// The texts by which the lines of one format are told apart.
+// The lines by which the pages of one format are told apart; every other line, a quoted
+// copy of one of them included, belongs to the page it stands in or to what lies between.
 struct FormatLines {
-  std::string scriptMarker;  // empty for a message
-  std::string_view startLead;
-  std::string_view continuedLead;
-  std::string_view endingLead;
-  // The first bytes of the lines above: a line that begins with none of them is none of them.
-  std::array<bool, 256> firstBytes{};
+  bool script = false;
 
-  static FormatLines of(CaptureFormat format) {
-    FormatLines kinds = format == CaptureFormat::Script
-                            ? FormatLines{tavrin::scriptMarker(), withoutBlank(kStartLead),
-                                          withoutBlank(kContinuedLead), kLastTrailerLine}
-                            : FormatLines{"", kPageMarker, kContinuationMarker, kClosingBannerMark};
-    for (std::string_view lead : {std::string_view(kinds.scriptMarker), kinds.startLead,
-                                  kinds.continuedLead, kinds.endingLead}) {
-      if (!lead.empty()) kinds.firstBytes[static_cast<unsigned char>(lead.front())] = true;
-    }
-    return kinds;
-  }
-
-  bool mayBeMarked(std::string_view line) const {
-    return !line.empty() && firstBytes[static_cast<unsigned char>(line.front())];
-  }
+  static FormatLines of(CaptureFormat format) { return {format == CaptureFormat::Script}; }
 
   // The page a line starts, if any. A script's page 1 starts at its marker.
-  std::optional<int64_t> startedPage(std::string_view line) const {
-    if (!scriptMarker.empty() && line.starts_with(scriptMarker)) return 1;
-    std::optional<int64_t> n = numberAfter(line, startLead);
-    if (n && *n < 1) return std::nullopt;
-    return n;
+  std::optional<int64_t> startedPage(const PageLine& line) const {
+    if (script && line.kind == PageLineKind::ScriptMarker) return 1;
+    const PageLineKind start = script ? PageLineKind::ScriptStart : PageLineKind::MessageStart;
+    if (line.kind != start || line.page < 1) return std::nullopt;
+    return line.page;
   }
-  bool isContinuation(std::string_view line) const { return line.starts_with(continuedLead); }
-  bool isEnding(std::string_view line) const {
-    if (!scriptMarker.empty()) return rightTrim(line) == kLastTrailerLine;
-    return line.starts_with(kClosingBannerMark);
+  bool isContinuation(const PageLine& line) const {
+    return line.kind == (script ? PageLineKind::ScriptContinued : PageLineKind::MessageContinued);
+  }
+  bool isEnding(const PageLine& line) const {
+    return line.kind == (script ? PageLineKind::ScriptEnd : PageLineKind::BannerTop);
   }
 };
 
@@ -241,10 +203,10 @@ PageCutter::PageCutter(CaptureFormat format, bool keepRanges)
 
 PageCutter::~PageCutter() = default;
 
-bool PageCutter::take(std::string_view line, int64_t begin, int64_t end) {
+bool PageCutter::take(const PageLine& line, int64_t begin, int64_t end) {
   State& s = *state_;
   if (s.done) return false;
-  if (!s.kinds.mayBeMarked(line)) return s.open.has_value();
+  if (line.kind == PageLineKind::Other) return s.open.has_value();
   if (std::optional<int64_t> started = s.kinds.startedPage(line)) {
     s.start(*started, begin);
     return s.open.has_value();
@@ -254,7 +216,7 @@ bool PageCutter::take(std::string_view line, int64_t begin, int64_t end) {
   if (s.open->ended) return true;
   if (s.kinds.isContinuation(line)) {
     s.open->continued = true;
-    s.open->continuedTo = numberAfter(line, s.kinds.continuedLead).value_or(0);
+    s.open->continuedTo = line.page;
     s.close(end);
   } else if (s.kinds.isEnding(line)) {
     s.open->ended = true;
@@ -293,13 +255,19 @@ int64_t firstPagePosition(Console& console, TextFiles& files, int channel, int64
   files.readLineWithin(channel, line);
   const int64_t afterLine = files.position(channel);
   if (afterLine <= markerPosition || line.empty()) return markerPosition;
+  // A Ctrl-Z before the marker is the end mark of a page file saved before it: the marker
+  // begins its line all the same.
+  if (const PageLine whole = classifyPageLine(line);
+      whole.lead == 1 && whole.kind != PageLineKind::Quoted) {
+    return markerPosition;
+  }
   const FormatLines kinds = FormatLines::of(format);
-  const std::optional<int64_t> page = kinds.startedPage(line.substr(1));
+  const std::optional<int64_t> page = kinds.startedPage(classifyPageLine(line.substr(1)));
   if (!page) return markerPosition;
   while (!files.atEnd(channel)) {
     console.throwIfEnding();
     const int64_t begin = files.position(channel);
-    if (files.readLineWithin(channel, line) && kinds.startedPage(line) == page) {
+    if (files.readLineWithin(channel, line) && kinds.startedPage(classifyPageLine(line)) == page) {
       // A copy that begins a line: the one inside a line is no page. A message is cut from
       // the line after it, so that no page in between is lost.
       return format == CaptureFormat::Script ? begin : afterLine;
@@ -338,10 +306,6 @@ CutCapture cutCapture(Console& console, TextFiles& files, int channel, int64_t m
   }
   return cutter.finish(files.position(channel));
 }
-
-bool isScriptStartLine(std::string_view line) { return line.starts_with(withoutBlank(kStartLead)); }
-
-bool isScriptDataLine(std::string_view line) { return line.starts_with('G'); }
 
 std::vector<std::string> reportLines(const CaptureReport& report) {
   std::vector<std::string> lines;

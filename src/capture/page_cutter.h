@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "format/page_line.h"
 #include "textio/text_files.h"
 
 namespace tavrin {
@@ -63,9 +64,14 @@ class PageCutter {
 
   // Takes the next line of the input, bytes [begin, end) (a line too long to keep given as
   // empty); true when it belongs to a page kept, the start and continuation lines included.
-  bool take(std::string_view line, int64_t begin, int64_t end);
+  bool take(std::string_view line, int64_t begin, int64_t end) {
+    return take(classifyPageLine(line), begin, end);
+  }
+  // The same for a line already classified.
+  bool take(const PageLine& line, int64_t begin, int64_t end);
   // The same without ranges kept, where it does not matter where the line stands.
   bool take(std::string_view line) { return take(line, 0, 0); }
+  bool take(const PageLine& line) { return take(line, 0, 0); }
   // A script's page 1 begins at begin, where its marker was found.
   void startPage1At(int64_t begin);
   // The page being cut ends at end, before what follows (lines before a marker).
@@ -99,11 +105,6 @@ int64_t firstPagePosition(Console& console, TextFiles& files, int channel, int64
 // and so does an ending signal, which the console is asked about at every line.
 CutCapture cutCapture(Console& console, TextFiles& files, int channel, int64_t markerPosition,
                       CaptureFormat format);
-
-// A script's start line: it begins with "'>> Start: pg.", whether a page number follows or not.
-bool isScriptStartLine(std::string_view line);
-// A script's data line: it begins with a capital "G".
-bool isScriptDataLine(std::string_view line);
 
 // The lines that tell the report, in the order they are shown; none for whole pages in order.
 std::vector<std::string> reportLines(const CaptureReport& report);

@@ -7,8 +7,8 @@
 
 #include "capture/page_lines.h"
 #include "common/tavrin_error.h"
-#include "encode/script_format.h"
-#include "split/message_format.h"
+#include "format/message_format.h"
+#include "format/script_format.h"
 #include "support/temp_dir.h"
 
 namespace tavrin {

@@ -26,7 +26,8 @@ struct CommandAnswers {
   std::optional<int> pageLength;      // -l/--page-length, 5 to 999
   std::optional<int> reservedLines;   // -r/--reserve, 0 to 99
   bool replace = false;               // -f/--replace: Y to "NAME exists. Replace it (Y/N) [N]? "
-  bool yes = false;  // -y/--yes: every other prompt takes its default, no key is read
+  bool recovery = false;  // -R/--recovery: a recovery page after the pages of a script or message
+  bool yes = false;       // -y/--yes: every other prompt takes its default, no key is read
 };
 
 struct RunSettings {

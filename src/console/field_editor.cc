@@ -110,7 +110,10 @@ bool askYesNo(Console& console, std::string_view prompt, const std::optional<boo
   if (given) givenLetter = *given ? "Y" : "N";
   const std::string typed = upperCase(askField(console, prompt, 1, givenLetter, takeDefault));
   const bool yes = defaultYes ? typed != "N" : typed == "Y";
-  console.locate(console.cursorRow() - 1, static_cast<int>(console.shownText(prompt).size()) + 1);
+  // Over the answer field, on the row where the prompt ended: a prompt longer than a row
+  // went on on the next one.
+  const auto promptColumns = static_cast<int>(console.shownText(prompt).size());
+  console.locate(console.cursorRow() - 1, promptColumns % kScreenColumns + 1);
   console.writeLine(yes ? "Y" : "N");
   return yes;
 }

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "common/shared_tables.h"
 #include "common/text.h"
-#include "encode/script_format.h"
+#include "format/script_format.h"
 #include "textio/number_forms.h"
 
 namespace tavrin {
@@ -22,8 +23,19 @@ constexpr std::string_view kLinesIn = "lines in";
 constexpr std::string_view kFilesWritten = "file(s) written.";
 constexpr int kStatusColor = 7;
 
+// The recovery page takes this in place of a page number.
+constexpr std::string_view kRecoveryMark = "R";
+
 std::string pageName(const ScriptWriter& writer) {
-  return upperCase(writer.settings.prefix + bareDigits(writer.pageNumber) + ".BAS");
+  return scriptPageFileName(writer.settings.prefix, writer.pageNumber);
+}
+
+bool recording(const ScriptWriter& writer) { return writer.settings.answers.recovery; }
+
+// Writes one line into the page file, and into the record of the page for the recovery page.
+void writePageLine(ScriptWriter& writer, std::string_view text) {
+  writer.files.writeLine(kPage, text);
+  if (recording(writer)) writer.recovery.addLine(text);
 }
 
 // Shows "Now writing: NAME " and keeps the cell after it for the progress marks.
@@ -44,12 +56,16 @@ void startNextPage(ScriptWriter& writer) {
   eraseMarks(writer);
   writer.pageFull = false;
   ++writer.pageNumber;
-  writer.files.writeLine(kPage, continuedLine(writer.pageNumber));
+  writePageLine(writer, continuedLine(writer.pageNumber));
   writer.files.closeFile(kPage);
+  if (recording(writer)) {
+    writer.recovery.endPage();
+    writer.recovery.beginPage();
+  }
   const std::string name = pageName(writer);
   showStatus(writer, name);
   writer.files.openFile(name, OpenMode::Fresh, kPage, kPageBufferSize);
-  writer.files.writeLine(kPage, startLine(writer.pageNumber));
+  writePageLine(writer, startLine(writer.pageNumber));
   writer.pageLine = 1;
 }
 
@@ -72,6 +88,12 @@ void beginScript(ScriptWriter& writer) {
   writer.files.writeLine(kPage, headerRest());
   writer.files.writeLine(kPage, headerLine2(writer.settings.baseName));
   writer.files.writeLine(kPage, headerLine3());
+  if (recording(writer)) {
+    writer.recovery.beginPage();
+    writer.recovery.addLine(headerLine1());
+    writer.recovery.addLine(headerLine2(writer.settings.baseName));
+    writer.recovery.addLine(headerLine3());
+  }
   writer.encoder.currentLine = SymbolEncoder::freshLine();
 }
 
@@ -99,7 +121,7 @@ void encodeInput(ScriptWriter& writer) {
 void putLine(ScriptWriter& writer, std::string_view text) {
   writer.console.throwIfEnding();
   if (writer.pageFull) startNextPage(writer);
-  writer.files.writeLine(kPage, text);
+  writePageLine(writer, text);
   ++writer.totalLines;
   ++writer.pageLine;
   if (writer.pageLine >= writer.settings.pageLength) writer.pageFull = true;
@@ -109,6 +131,20 @@ void writeTrailer(ScriptWriter& writer) {
   const auto trailer = trailerLines(writer.settings.inputLength, writer.encoder.symbolCount,
                                     writer.encoder.checksum);
   for (const std::string& line : trailer) putLine(writer, line);
+  if (recording(writer)) {
+    writer.files.closeFile(kPage);
+    writer.recovery.endPage();
+    // The recovery page is one more file, shown as the pages are.
+    eraseMarks(writer);
+    const std::string name =
+        upperCase(writer.settings.prefix + std::string(kRecoveryMark) + ".BAS");
+    showStatus(writer, name);
+    writer.files.openFile(name, OpenMode::Fresh, kPage, kPageBufferSize);
+    const std::vector<std::string> lines =
+        recoveryPageLines(writer.recovery.finish(PostingFormat::Script, writer.settings.baseName));
+    for (const std::string& line : lines) writer.files.writeLine(kPage, line);
+    writer.recoveryLines = static_cast<int>(lines.size());
+  }
   writer.files.closeAll();
 }
 
@@ -128,8 +164,9 @@ void showProgress(ScriptWriter& writer) {
 void showSummary(ScriptWriter& writer) {
   eraseMarks(writer);
   writer.console.writeLine();
-  writer.console.writeLine(printForm(writer.totalLines) + std::string(kLinesIn) +
-                           printForm(writer.pageNumber) + std::string(kFilesWritten));
+  const int files = writer.pageNumber + (writer.recoveryLines > 0 ? 1 : 0);
+  writer.console.writeLine(printForm(writer.totalLines + writer.recoveryLines) +
+                           std::string(kLinesIn) + printForm(files) + std::string(kFilesWritten));
 }
 
 }  // namespace tavrin

@@ -10,6 +10,7 @@
 #include "common/run_settings.h"
 #include "console/console.h"
 #include "encode/symbol_encoder.h"
+#include "format/recovery_page.h"
 #include "textio/text_files.h"
 
 namespace tavrin {
@@ -38,6 +39,10 @@ struct ScriptWriter {
   int statusColumn = 0;
   int64_t progressPosition = 0;  // input position the percentage is based on
   int spinnerIndex = 0;
+  // With a recovery page (-R): the pages as written, and the lines of the recovery page
+  // once it is written (0 without one); the summary counts it as one file more.
+  RecoveryRecorder recovery;
+  int recoveryLines = 0;
 };
 
 // Creates page 1, writes the header lines and shows its status line.
@@ -46,7 +51,7 @@ void beginScript(ScriptWriter& writer);
 void encodeInput(ScriptWriter& writer);
 // Writes one body line, starting a new page first when the current one is full.
 void putLine(ScriptWriter& writer, std::string_view text);
-// Writes the trailer lines and closes every file.
+// Writes the trailer lines, then the recovery page when asked for, and closes every file.
 void writeTrailer(ScriptWriter& writer);
 // Turns the spinner one step; every fourth step also shows the percentage.
 void showProgress(ScriptWriter& writer);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/tavrin_error.h"
-#include "encode/script_format.h"
+#include "format/script_format.h"
 #include "support/faulty_file_system.h"
 #include "support/temp_dir.h"
 

@@ -8,11 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace tavrin {
+#include "format/script_format.h"
 
-// Every data line starts with "G" and a double quote.
-inline constexpr std::string_view kDataLineLead = "G\"";
-inline constexpr std::size_t kDataLineLength = 65;
+namespace tavrin {
 
 struct SymbolEncoder {
   // Receives every finished data line at once and in order.
@@ -40,11 +38,5 @@ void emitSymbol(SymbolEncoder& encoder, int symbol);
 // After the last byte: emits the partial last symbol, writes a held-back run and hands
 // over the last data line (closed by a quote) if anything is left in it.
 void finish(SymbolEncoder& encoder);
-
-// The script checksum after one more symbol.
-inline int nextChecksum(int checksum, int symbol) {
-  int c = (checksum + symbol) * 2;
-  return c / 256 + (c & 255);
-}
 
 }  // namespace tavrin

@@ -4,11 +4,11 @@
 #include <array>
 #include <cstdint>
 
-#include "capture/page_cutter.h"
 #include "common/shared_tables.h"
 #include "common/tavrin_error.h"
 #include "common/text.h"
-#include "encode/script_format.h"
+#include "format/page_line.h"
+#include "format/script_format.h"
 #include "textio/numeric_reading.h"
 
 namespace tavrin {
@@ -35,11 +35,14 @@ std::size_t zeroRunLength(char c) { return kZeroRunLength[static_cast<unsigned c
 
 ScriptLineKind scriptLineKind(std::string_view line) {
   if (line.empty()) return ScriptLineKind::Other;
-  if (isScriptDataLine(line)) return ScriptLineKind::Data;
+  // Any line that begins with a capital "G" is read as data, not only the encoder's own.
+  if (line.front() == kDataLineLead.front()) return ScriptLineKind::Data;
+  // A page-break line with or without its number; a Ctrl-Z in front of it (a page file
+  // saved with an end mark) is passed over.
+  const PageLine kind = classifyPageLine(line);
+  if (kind.kind == PageLineKind::ScriptContinued) return ScriptLineKind::Continued;
+  if (kind.kind == PageLineKind::ScriptStart) return ScriptLineKind::Started;
   if (line.front() != '\'') return ScriptLineKind::Other;
-  // The leads are matched without the blank that the writer puts after them.
-  if (line.starts_with(rightTrim(kContinuedLead))) return ScriptLineKind::Continued;
-  if (isScriptStartLine(line)) return ScriptLineKind::Started;
   return ScriptLineKind::Remark;
 }
 
@@ -63,7 +66,7 @@ std::string outputNameFromHeader(std::string_view header) {
     if (static_cast<unsigned char>(c) < 32 || c == 127) c = '_';
   }
   // Nor does a stranger's message ever make a hidden file.
-  if (safe.front() == '.') safe.front() = '_';
+  unhideName(safe);
   return safe;
 }
 

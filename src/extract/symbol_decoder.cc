@@ -4,7 +4,7 @@
 
 #include "common/shared_tables.h"
 #include "common/tavrin_error.h"
-#include "encode/symbol_encoder.h"
+#include "format/script_format.h"
 #include "textio/numeric_reading.h"
 
 namespace tavrin {

@@ -5,9 +5,9 @@
 #include "common/shared_tables.h"
 #include "common/text.h"
 #include "console/field_editor.h"
-#include "split/line_marks.h"
-#include "split/line_wrapper.h"
-#include "split/message_format.h"
+#include "format/line_marks.h"
+#include "format/message_format.h"
+#include "format/page_line.h"
 
 namespace tavrin {
 namespace {
@@ -59,10 +59,6 @@ void takeBackEmptyLine(MessageFilter& filter) {
   if (!filter.skipping) filter.emptyLineHeld = false;
 }
 
-bool startsWith(std::string_view text, std::string_view part) {
-  return text.substr(0, part.size()) == part;
-}
-
 }  // namespace
 
 void joinAndWrite(MessageFilter& filter, Console& console, TextFiles& files, std::string_view text,
@@ -96,6 +92,11 @@ void joinAndWrite(MessageFilter& filter, Console& console, TextFiles& files, std
 
 void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::string_view raw,
                 bool kept) {
+  filterLine(filter, console, files, raw, kept, classifyPageLine(raw));
+}
+
+void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::string_view raw,
+                bool kept, const PageLine& kind) {
   if (!kept) {
     // A line too long to hold: passed over between the pages, where nothing is kept,
     // and the end of the run anywhere else.
@@ -111,15 +112,15 @@ void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::
     if (raw.empty()) return;
   }
   const std::string_view line = rightTrim(raw);
-  // Every marker line begins with an apostrophe: most lines need no comparison.
-  const bool mayBeMarker = !line.empty() && line.front() == '\'';
   if (line.empty()) {
     // Straight to the file: a carry stays held for the next non-empty line.
     if (!filter.skipping) putLine(filter, files, "");
-  } else if (mayBeMarker && startsWith(line, kContinuationMarker)) {
+  } else if (kind.kind == PageLineKind::MessageContinued) {
     takeBackEmptyLine(filter);
     filter.skipping = true;
-  } else if (mayBeMarker && startsWith(line, kPageMarker)) {
+  } else if (kind.kind == PageLineKind::MessageStart && kind.page >= 1) {
+    // Only a page marker line with its page number begins a page's text, as it does for
+    // the cutting: "'>>> Start of page two." in the mail after a page is no page.
     // The output takes the line ends of the capture, as its first page shows them.
     if (!filter.lineEndChosen) {
       filter.lineEndChosen = true;
@@ -127,7 +128,7 @@ void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::
     }
     filter.skipping = false;
     filter.afterPageMarker = true;
-  } else if (mayBeMarker && startsWith(line, kClosingBannerMark)) {
+  } else if (kind.kind == PageLineKind::BannerTop) {
     // The closing banner: it and everything after it are no part of the message, nor
     // is the empty line before it, which the page's ending put there.
     takeBackEmptyLine(filter);
@@ -136,7 +137,7 @@ void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::
     std::string_view text = line;
     // A line that the wrapper protected loses its one added lead.
     if (text.front() == kProtectingLead && beginsWithProtectedForm(text)) text.remove_prefix(1);
-    joinAndWrite(filter, console, files, text, endsInOldWholeLineMark(raw));
+    joinAndWrite(filter, console, files, text, endsInWholeLineMark(raw));
   }
 }
 
@@ -180,9 +181,10 @@ bool filterInInputOrder(MessageFilter& filter, Console& console, TextFiles& file
   while (!files.atEnd(kInputChannel)) {
     console.throwIfEnding();
     const bool kept = files.readLineWithin(kInputChannel, line);
-    const bool inPage = cutter.take(line);
+    const PageLine kind = classifyPageLine(line);
+    const bool inPage = cutter.take(kind);
     if (cutter.reordered()) return false;
-    if (inPage) filterLine(filter, console, files, line, kept);
+    if (inPage) filterLine(filter, console, files, line, kept, kind);
   }
   endLines(filter, files);
   report = cutter.finish(files.position(kInputChannel)).report;

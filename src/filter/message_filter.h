@@ -10,6 +10,7 @@
 #include "capture/page_lines.h"
 #include "common/run_settings.h"
 #include "console/console.h"
+#include "format/page_line.h"
 #include "textio/text_files.h"
 
 namespace tavrin {
@@ -52,6 +53,9 @@ void joinAndWrite(MessageFilter& filter, Console& console, TextFiles& files, std
 // the message body to channel 2; kept is false for a line too long to keep (raw empty).
 void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::string_view raw,
                 bool kept);
+// The same for a line already classified.
+void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::string_view raw,
+                bool kept, const PageLine& kind);
 // After the last line: a carry still held is written as it was read.
 void endLines(MessageFilter& filter, TextFiles& files);
 // Handles every line of the pages (read from channel 1), then ends them.

@@ -19,6 +19,9 @@ constexpr std::string_view kScriptQuestion = ". Extract it (Y/N) [Y]? ";
 constexpr std::string_view kMessageProposal = "split message from byte ";
 constexpr std::string_view kMessageQuestion = ". Filter it (Y/N) [Y]? ";
 constexpr std::string_view kPage1Missing = "Missing: page 1.";
+constexpr std::string_view kWithoutPage1Question =
+    "This file holds part of a binary script without its page 1. Show what is missing (Y/N) "
+    "[Y]? ";
 
 }  // namespace
 
@@ -26,6 +29,11 @@ DeepCapture proposeDeepCapture(Console& console, TextFiles& files, RunSettings& 
   const CaptureSearch search = searchWholeInput(console, files);
   if (search.found == CaptureFound::Nothing) return {};
   if (search.found == CaptureFound::ScriptWithoutPage1) {
+    // A find, like the others beyond the first bytes: a note can look like a page too.
+    if (!askYesNo(console, std::string(kWithoutPage1Question), std::nullopt, settings.answers.yes,
+                  true)) {
+      return {};
+    }
     console.setColor(kMessageColor);
     console.writeLine(kErrorReadingScript);
     console.writeLine(kPage1Missing);

@@ -19,9 +19,12 @@ struct DeepCapture {
 // Searches the input open on channel 1 and asks "This file holds a binary script from byte
 // N. Extract it (Y/N) [Y]? " (or a split message, "Filter it"). Y (the default, and what
 // settings.answers.yes answers) gives the mode; N gives nothing, and the run goes on as for
-// a file without a marker. Later pages of a script without its page 1 are not proposed:
-// "Error reading script." and "Missing: page 1." are shown and the run is refused. The
-// caller skips all of this when settings.answers.script says how to write the file.
+// a file without a marker. Later pages of a script without its page 1 (a start line and
+// a data line as the encoder writes it after it) are a question too, "This file holds part
+// of a binary script without its page 1. Show what is missing (Y/N) [Y]? ": Y shows "Error
+// reading script." and "Missing: page 1." and the run is refused; N goes on as for a file
+// without a marker. The caller skips all of this when settings.answers.script says how to
+// write the file.
 DeepCapture proposeDeepCapture(Console& console, TextFiles& files, RunSettings& settings);
 
 }  // namespace tavrin

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "encode/script_format.h"
+#include "format/script_format.h"
 #include "support/temp_dir.h"
 
 namespace tavrin {
@@ -59,9 +59,9 @@ TEST(Classification, BlocksByMarkersControlBytesAndHighBytes) {
        26},
       {"script marker inside a line, page marker beginning one", "x" + script + "\r\n" + kPage,
        Mode::FilterMessage, 58},
-      {"a quoted page alone counts", "> " + kPage + " 2.", Mode::FilterMessage, 3},
-      {"a marker after a lead does not hide a quoted one", "-" + kPage + "\n> " + kPage,
-       Mode::FilterMessage, 23},
+      {"a quoted page alone is no page", "> " + kPage + " 2.", Mode::WrapMessage, 0},
+      {"a marker after a lead does not hide one inside a line", "-" + kPage + "\nx" + kPage,
+       Mode::FilterMessage, 22},
   };
   for (const Case& c : cases) {
     int64_t position = 0;

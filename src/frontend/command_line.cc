@@ -34,6 +34,8 @@ constexpr std::string_view kUsage =
     "  -t, --tabs N          expand tabs to N spaces, 1 to 9; 0 keeps tabs\n"
     "  -l, --page-length N   lines a page, 5 to 999\n"
     "  -r, --reserve N       lines kept free on the first page, 0 to 99\n"
+    "  -R, --recovery        write a recovery page too, NAMER.BAS or NAMER.TV, that\n"
+    "                        rebuilds any one page lost or damaged on the way\n"
     "  -f, --replace         a rebuilt file may replace a file of the same name\n"
     "  -y, --yes             every other prompt takes its default, no key is read\n"
     "  -h, --help            show this text\n"
@@ -66,6 +68,7 @@ constexpr OptionSpec kOptions[] = {
     {'t', "tabs", OptionKind::Number, 0, 9, 0, "tab width"},
     {'l', "page-length", OptionKind::Number, 5, 999, 0, "page length"},
     {'r', "reserve", OptionKind::Number, 0, 99, 0, "number of reserved lines"},
+    {'R', "recovery", OptionKind::Flag, 0, 0, 0, ""},
     {'f', "replace", OptionKind::Flag, 0, 0, 0, ""},
     {'y', "yes", OptionKind::Flag, 0, 0, 0, ""},
     {'h', "help", OptionKind::Flag, 0, 0, 0, ""},
@@ -144,6 +147,9 @@ bool take(CommandLine& line, const OptionSpec& spec, const std::string& given,
       break;
     case 'w':
       a.script = false;
+      break;
+    case 'R':
+      a.recovery = true;
       break;
     case 'f':
       a.replace = true;

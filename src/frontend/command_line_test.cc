@@ -38,6 +38,11 @@ TEST(CommandLine, OptionsFillTheAnswersAndTheRestAreWords) {
   EXPECT_EQ(b.answers.prefix, std::nullopt);
   EXPECT_EQ(parseCommandLine({"-s", "-w"}).answers.script, false);
   EXPECT_EQ(parseCommandLine({"-w", "--script"}).answers.script, true);
+  // -R (the recovery page) is not -r (reserved lines), and is off unless given.
+  EXPECT_FALSE(a.answers.recovery);
+  EXPECT_TRUE(parseCommandLine({"-Rs"}).answers.recovery);
+  EXPECT_TRUE(parseCommandLine({"--recovery"}).answers.recovery);
+  EXPECT_EQ(parseCommandLine({"-R5"}).action, CommandAction::Refuse);
 
   // Values at the edges of the fields' ranges, and a value that begins with "-".
   const CommandLine c = parseCommandLine({"-l", "999", "-t9", "--reserve", "99", "-p", "-x"});

@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "console/signal_record.h"
-#include "encode/script_format.h"
+#include "format/script_format.h"
 #include "support/temp_dir.h"
 
 namespace tavrin {

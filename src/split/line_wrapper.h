@@ -2,13 +2,15 @@
 // kept), and a line longer than 65 characters broken into plain, string and comment pieces
 // that know BASIC string literals and comments, each of which the filter joins again.
 // Lines that a reader or a mail system would take for something else get a protecting
-// lead, and lines that would read as a piece get the whole-line ":" (split/line_marks.h).
+// lead, and lines that would read as a piece get the whole-line ":" (format/line_marks.h).
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "format/message_format.h"
 
 namespace tavrin {
 
@@ -17,12 +19,8 @@ namespace tavrin {
 inline constexpr std::size_t kWrapWidth = 65;
 inline constexpr std::size_t kCutWindowFirst = 40;
 
-// Marks of the pieces: a plain piece ends in kPlainTail; a string piece ends in
-// kStringTail and its rest begins with a quote; a comment piece ends in kPlainTail too,
-// and its rest begins with an added apostrophe. No piece ends in a blank or "+" before
-// kPlainTail, and no cut falls inside a UTF-8 character.
-inline constexpr std::string_view kPlainTail = "_";
-inline constexpr std::string_view kStringTail = "\"+_";
+// The marks of the pieces stand in format/message_format.h. No piece ends in a blank or "+"
+// before kPlainTail, and no cut falls inside a UTF-8 character.
 
 // One output line as three parts, lead + body + tail; body is a view into the text that
 // was wrapped, lead and tail are static marks (possibly empty).

@@ -8,7 +8,7 @@
 
 #include "common/tavrin_error.h"
 #include "common/utf8.h"
-#include "split/line_marks.h"
+#include "format/line_marks.h"
 
 namespace tavrin {
 namespace {

@@ -8,8 +8,9 @@
 #include "common/shared_tables.h"
 #include "common/text.h"
 #include "common/utf8.h"
+#include "format/message_format.h"
+#include "format/recovery_page.h"
 #include "split/line_wrapper.h"
-#include "split/message_format.h"
 #include "textio/number_forms.h"
 
 namespace tavrin {
@@ -52,7 +53,21 @@ struct MessageSplitter {
   std::string_view line;
   std::string expanded;             // storage for a line's tabs expanded, reused
   std::vector<WrappedLine> pieces;  // its body lines, reused
+  std::string whole;                // a piece with its marks, for the recovery page
+
+  // With a recovery page (-R), the pages as written.
+  bool recording = false;
+  RecoveryRecorder recovery;
 };
+
+// The name of the recovery page: the page prefix and "R" in place of a page number.
+constexpr std::string_view kRecoveryMark = "R";
+
+// Writes one line of a page's own part, and records it for the recovery page.
+void writePageLine(MessageSplitter& s, std::string_view text) {
+  s.files.writeLine(kPageChannel, text);
+  if (s.recording) s.recovery.addLine(text);
+}
 
 enum class Ending { Continued, Closing };
 
@@ -61,8 +76,8 @@ void writeSnipBanner(MessageSplitter& s) {
   s.files.writeLine(kPageChannel, kSnipBannerBottom);
 }
 
-void openPage(MessageSplitter& s) {
-  const std::string name = pageName(s.pagePrefix, s.pageNumber, s.settings.utf8Names);
+// Ends the status line before (its progress mark erased) and shows "Now writing: NAME.TV ".
+void showStatus(MessageSplitter& s, const std::string& name) {
   if (s.statusRow != 0) {
     s.console.locate(s.statusRow, s.statusColumn);
     s.console.writeLine(kMarkEraser);
@@ -73,6 +88,11 @@ void openPage(MessageSplitter& s) {
   s.statusRow = s.console.cursorRow();
   s.statusColumn = s.console.cursorColumn();
   s.shownPercent = -1;
+}
+
+void openPage(MessageSplitter& s) {
+  const std::string name = pageName(s.pagePrefix, s.pageNumber, s.settings.utf8Names);
+  showStatus(s, name);
 
   s.files.openFile(name + std::string(kPageFileExtension), OpenMode::Fresh, kPageChannel,
                    kPageBufferSize);
@@ -80,8 +100,9 @@ void openPage(MessageSplitter& s) {
     writeSnipBanner(s);
     s.files.writeLine(kPageChannel, kCreationLine);
   }
-  s.files.writeLine(kPageChannel, pageMarkerLine(s.pageNumber));
-  s.files.writeLine(kPageChannel, "");
+  if (s.recording) s.recovery.beginPage();
+  writePageLine(s, pageMarkerLine(s.pageNumber));
+  writePageLine(s, "");
 }
 
 void reportProgress(MessageSplitter& s) {
@@ -142,13 +163,27 @@ void fillBody(MessageSplitter& s) {
         s.files.write(kPageChannel, piece.body);
         s.files.writeLine(kPageChannel, piece.tail);
       }
+      if (s.recording) {
+        s.whole.assign(piece.lead);
+        s.whole.append(piece.body);
+        s.whole.append(piece.tail);
+        s.recovery.addLine(s.whole);
+      }
     }
   }
 }
 
+// A page's own part ends with its continuation line or the first line of the closing banner.
+void recordPageEnd(MessageSplitter& s, std::string_view lastLine) {
+  if (!s.recording) return;
+  s.recovery.addLine(lastLine);
+  s.recovery.endPage();
+}
+
 void writeClosingEnding(MessageSplitter& s) {
-  s.files.writeLine(kPageChannel, "");
+  writePageLine(s, "");
   writeSnipBanner(s);
+  recordPageEnd(s, kSnipBannerTop);
   s.files.writeLine(kPageChannel, "");
   s.files.closeFile(kPageChannel);
 }
@@ -158,16 +193,30 @@ Ending endPage(MessageSplitter& s) {
     writeClosingEnding(s);
     return Ending::Closing;
   }
-  s.files.writeLine(kPageChannel, "");
-  s.files.writeLine(kPageChannel, continuationLine(s.pageNumber + 1));
+  writePageLine(s, "");
+  const std::string continuation = continuationLine(s.pageNumber + 1);
+  s.files.writeLine(kPageChannel, continuation);
+  recordPageEnd(s, continuation);
   ++s.pageNumber;
   s.firstBodyNumber = 1;
   s.files.closeFile(kPageChannel);
   return Ending::Continued;
 }
 
+// The recovery page, one more file after the last page, shown as the pages are.
+void writeRecoveryPage(MessageSplitter& s) {
+  const std::string name = s.pagePrefix + std::string(kRecoveryMark);
+  showStatus(s, name);
+  s.files.openFile(name + std::string(kPageFileExtension), OpenMode::Fresh, kPageChannel,
+                   kPageBufferSize);
+  const RecoveryPage page = s.recovery.finish(PostingFormat::Message, s.settings.baseName);
+  for (const std::string& line : recoveryPageLines(page)) s.files.writeLine(kPageChannel, line);
+  s.files.closeFile(kPageChannel);
+}
+
 void finishSplit(MessageSplitter& s) {
   s.files.closeAll();
+  if (s.recording) writeRecoveryPage(s);
   s.console.locate(s.statusRow, s.statusColumn);
   s.console.writeLine(kMarkEraser);
   s.console.writeLine();
@@ -178,6 +227,7 @@ void finishSplit(MessageSplitter& s) {
 
 void splitMessage(Console& console, TextFiles& files, const RunSettings& settings) {
   MessageSplitter s(console, files, settings);
+  s.recording = settings.answers.recovery;
   files.closeAll();
   files.openFile({settings.inputName, settings.inputSpelling}, OpenMode::Input, kInputChannel);
   s.inputSize = files.fileLength(kInputChannel);

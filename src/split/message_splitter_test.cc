@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/tavrin_error.h"
+#include "format/message_format.h"
 #include "split/line_wrapper.h"
-#include "split/message_format.h"
 #include "support/temp_dir.h"
 
 namespace tavrin {

@@ -91,6 +91,9 @@ class FileSystem {
   virtual std::vector<std::string> list(const std::string& dir) = 0;
   // The absolute path of the current directory ("" when unknown).
   virtual std::string currentDirectory() = 0;
+  // A new, empty file for the run's own use, read and written, that no name leads to: it
+  // stands in $TMPDIR (/tmp when unset) and is gone when it is closed, however the run ends.
+  virtual std::unique_ptr<File> openScratch() = 0;
 
   // The resolver over this file system; its memory of listings lives as long as it does.
   NameResolver& resolver() { return resolver_; }

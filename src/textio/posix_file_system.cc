@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 
 #include "textio/file_system.h"
 
@@ -218,6 +220,26 @@ class PosixFileSystem : public FileSystem {
     while (const dirent* e = ::readdir(stream)) names.emplace_back(e->d_name);
     ::closedir(stream);
     return names;
+  }
+
+  // O_TMPFILE where the kernel and the file system offer it; else a file made with an
+  // exclusive create and removed at once, so that only the open descriptor holds it.
+  std::unique_ptr<File> openScratch() override {
+    const char* env = ::getenv("TMPDIR");
+    const std::string dir = env != nullptr && *env != '\0' ? env : "/tmp";
+    int fd;
+    do {
+      fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) return std::make_unique<PosixFile>(fd);
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
+      fail(errno, dir + "/");
+    }
+    std::string path = dir + "/tavrin-XXXXXX";
+    fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0) fail(errno, path);
+    ::unlink(path.c_str());
+    return std::make_unique<PosixFile>(fd);
   }
 
   std::string currentDirectory() override {

@@ -35,6 +35,8 @@ class FaultyFileSystem : public FileSystem {
   std::optional<DirectoryStamp> stamp(const std::string& dir) override { return inner_.stamp(dir); }
   std::vector<std::string> list(const std::string& dir) override { return inner_.list(dir); }
   std::string currentDirectory() override { return inner_.currentDirectory(); }
+  // Writes to it count against bytesLeft like any other.
+  std::unique_ptr<File> openScratch() override { return wrap(inner_.openScratch(), ""); }
 
  private:
   std::unique_ptr<File> wrap(std::unique_ptr<File> file, const std::string& path);

@@ -190,6 +190,13 @@ std::unique_ptr<File> MemoryFileSystem::openRead(const std::string& path) {
   return std::make_unique<MemoryFile>(node, openCount_, false);
 }
 
+std::unique_ptr<File> MemoryFileSystem::openScratch() {
+  auto node = std::make_shared<Node>();
+  node->inode = nextInode_++;
+  node->permissions = 0600;
+  return std::make_unique<MemoryFile>(node, openCount_, true);
+}
+
 std::unique_ptr<File> MemoryFileSystem::openWrite(const std::string& path, WriteOpen how) {
   const std::string key = walk(path, false);
   std::shared_ptr<Node> node = find(key);

@@ -41,6 +41,8 @@ class MemoryFileSystem : public FileSystem {
   std::optional<DirectoryStamp> stamp(const std::string& dir) override;
   std::vector<std::string> list(const std::string& dir) override;
   std::string currentDirectory() override { return "/"; }
+  // A file of its own, under no name; counted among the open files while it is open.
+  std::unique_ptr<File> openScratch() override;
 
   struct Node;
 

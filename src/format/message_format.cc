@@ -1,4 +1,4 @@
-#include "split/message_format.h"
+#include "format/message_format.h"
 
 #include "common/utf8.h"
 #include "textio/number_forms.h"
@@ -7,6 +7,11 @@ namespace tavrin {
 
 bool endsLikeAPiece(std::string_view trimmed) {
   return trimmed.size() > 2 && trimmed.back() == '_' && trimmed[trimmed.size() - 2] != ' ';
+}
+
+bool endsInWholeLineMark(std::string_view raw) {
+  return raw.size() > kWholeLineMark.size() && raw.ends_with(kWholeLineMark) &&
+         raw[raw.size() - kWholeLineMark.size() - 1] == '_';
 }
 
 std::string pageMarkerLine(int64_t pageNumber) {

@@ -1,4 +1,4 @@
-#include "encode/script_format.h"
+#include "format/script_format.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +43,10 @@ TEST(ScriptFormat, UnsafeBytesOfTheBaseNameBecomeUnderscores) {
       {"A\"B.BIN", "A_B.BIN"},
       {std::string("X\tY\r\n\x1F", 6) + std::string(1, '\0'), "X_Y____"},
       {" ~\x7F\x80\xFF", " ~\x7F\x80\xFF"},  // blanks and bytes from 127 up are harmless
+      // A leading dot is written as the extractor rebuilds it, the later ones as they are.
+      {".hidden", "_hidden"},
+      {"...", "_.."},
+      {"a.b.", "a.b."},
   };
   for (const Case& tc : cases) {
     EXPECT_EQ(headerLine2(tc.name), lead + tc.written);

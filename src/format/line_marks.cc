@@ -1,10 +1,11 @@
-#include "split/line_marks.h"
+#include "format/line_marks.h"
 
 #include <array>
 #include <string>
 
-#include "encode/script_format.h"
-#include "split/message_format.h"
+#include "format/message_format.h"
+#include "format/page_line.h"
+#include "format/script_format.h"
 
 namespace tavrin {
 namespace {
@@ -40,7 +41,7 @@ struct Parts {
 
 constexpr std::string_view kApostropheForms[] = {
     kPageMarker,      kContinuationMarker,    kClosingBannerMark,
-    "'>> Start: pg.", "'>> Continued on pg.", "'>> Recovery"};
+    "'>> Start: pg.", "'>> Continued on pg.", kRecoveryLead};
 constexpr std::string_view kMailHeaders[] = {"Return-Path:", "Received:", "Delivered-To:"};
 constexpr std::string_view kFromLine = "From ";
 
@@ -101,11 +102,6 @@ bool endsInWholeLineColon(std::string_view line) {
   const std::size_t colons = line.find_last_not_of(':');
   if (colons == std::string_view::npos || colons + 1 == line.size()) return false;
   return line[colons] == '_';
-}
-
-bool endsInOldWholeLineMark(std::string_view raw) {
-  return raw.size() > kOldWholeLineMark.size() && raw.ends_with(kOldWholeLineMark) &&
-         raw[raw.size() - kOldWholeLineMark.size() - 1] == '_';
 }
 
 }  // namespace tavrin

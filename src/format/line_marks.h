@@ -1,7 +1,8 @@
 // The marks that the wrapper puts on text lines and the filter takes off again, so that a
 // text comes back as it went: the protecting lead before a line that a reader or a mail
 // system would take for something else, and the whole-line ":" after a line that would
-// read as a piece of a broken line. Both sides test a line by the same rules here.
+// read as a piece of a broken line. Both sides test a line by the same rules here; the
+// older trailing-blank mark stands with the piece marks in format/message_format.h.
 #pragma once
 
 #include <cstddef>
@@ -33,10 +34,5 @@ bool needsWholeLineColon(std::string_view trimmed);
 // True for a joined line that ends in "_" and one or more ":": it is written whole, with
 // one ":" less.
 bool endsInWholeLineColon(std::string_view line);
-
-// The whole-line mark of pages written before the ":" mark: a line, as read, that ends in
-// "_" and exactly this one blank is a whole line.
-inline constexpr std::string_view kOldWholeLineMark = " ";
-bool endsInOldWholeLineMark(std::string_view raw);
 
 }  // namespace tavrin

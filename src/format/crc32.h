@@ -1,0 +1,16 @@
+// CRC-32 with the IEEE polynomial (reflected 0xEDB88320, initial and final value all ones),
+// the check that zip files and Ethernet use: a running value that takes bytes in pieces.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace tavrin {
+
+// The CRC of the bytes taken so far; crc32Update(0, "123456789") is 0xCBF43926.
+// Feeding a text in pieces gives the same value as feeding it whole.
+uint32_t crc32Update(uint32_t crc, std::string_view bytes);
+
+inline uint32_t crc32Of(std::string_view bytes) { return crc32Update(0, bytes); }
+
+}  // namespace tavrin

@@ -1,0 +1,48 @@
+// The input of the mail reader cut into lines by the program's rules (CR LF, CR or LF),
+// with each line's place in the input; a line longer than the buffer comes in pieces, so
+// that no line, however long, is ever held whole.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "textio/file_system.h"
+
+namespace tavrin {
+
+struct LinePiece {
+  std::string_view text;   // the bytes of the line in this piece, without its line end
+  std::string_view end;    // the line end; empty for a piece more of the line follows, and
+                           // for the last line of an input that ends without one
+  int64_t offset = 0;      // the 0-based input offset of text's first byte
+  int64_t line = 0;        // the 1-based number of the line
+  bool lineStart = false;  // the piece begins its line
+  bool lineEnd = false;    // the line ends with the piece
+  bool whole() const { return lineStart && lineEnd; }
+  int64_t after() const {
+    return offset + static_cast<int64_t>(text.size()) + static_cast<int64_t>(end.size());
+  }
+};
+
+class MailLines {
+ public:
+  // bufferSize: the longest piece.
+  explicit MailLines(File& input, std::size_t bufferSize = 256 * 1024);
+  // The next piece, valid until the next call; false at the end of the input.
+  bool next(LinePiece& piece);
+
+ private:
+  void fill();
+
+  File& input_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;  // the unread bytes are buffer_[begin_, end_)
+  std::size_t end_ = 0;
+  int64_t bufferOffset_ = 0;  // the input offset of buffer_[0]
+  bool eof_ = false;
+  bool atLineStart_ = true;
+  int64_t line_ = 0;
+};
+
+}  // namespace tavrin

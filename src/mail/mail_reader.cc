@@ -1,0 +1,660 @@
+#include "mail/mail_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+
+#include "mail/flowed_text.h"
+#include "mail/mail_lines.h"
+#include "mail/transfer_decoding.h"
+
+namespace tavrin {
+
+namespace {
+
+// Multiparts nested deeper than this are passed over.
+constexpr std::size_t kMaxDepth = 20;
+// A header field is kept up to this many bytes; what follows is passed over.
+constexpr std::size_t kMaxField = 8192;
+// How far looksLikeMail looks for the end of the first header block.
+constexpr std::size_t kMailProbe = 64 * 1024;
+constexpr std::size_t kOutputBuffer = 256 * 1024;
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return lower(x) == lower(y); });
+}
+
+std::string lowered(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = lower(c);
+  return out;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The length of the field name that begins line ("Subject" of "Subject: x"), 0 when the
+// line is no header field: a name of printable characters other than ":" and blanks.
+std::size_t fieldNameLength(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && line[i] > ' ' && line[i] < 127 && line[i] != ':') ++i;
+  return i > 0 && i < line.size() && line[i] == ':' ? i : 0;
+}
+
+// Fields that mail has and a text that begins like a header block seldom has.
+bool isMailField(std::string_view name) {
+  static constexpr std::array<std::string_view, 14> kFields = {
+      "from",         "to",           "cc",           "subject",    "date",
+      "sender",       "reply-to",     "message-id",   "received",   "return-path",
+      "delivered-to", "mime-version", "content-type", "in-reply-to"};
+  return std::any_of(kFields.begin(), kFields.end(),
+                     [&](std::string_view f) { return equalsIgnoringCase(f, name); });
+}
+
+// The first header line of a message in mail that has no From lines between its messages:
+// after an empty line, or, for the two fields that delivery puts first, anywhere (a message
+// file need not end in an empty line, so the files of a Maildir joined do not have one).
+bool startsMessage(std::string_view line, bool afterEmptyLine) {
+  if (line.starts_with("Return-Path:") || line.starts_with("Delivered-To:")) return true;
+  return afterEmptyLine && line.starts_with("Received:");
+}
+
+// "multipart/mixed; boundary="x"" taken apart: the type in lower case and the parameters.
+struct ContentType {
+  std::string type;  // "text/plain"; empty when the field was missing or had none
+  std::string boundary;
+  std::string format;  // lower case
+  std::string delSp;   // lower case
+
+  static ContentType of(std::string_view field) {
+    ContentType ct;
+    std::size_t semicolon = field.find(';');
+    ct.type = lowered(trimmed(field.substr(0, semicolon)));
+    while (semicolon != std::string_view::npos) {
+      field.remove_prefix(semicolon + 1);
+      const std::size_t eq = field.find('=');
+      if (eq == std::string_view::npos) break;
+      const std::string name = lowered(trimmed(field.substr(0, eq)));
+      std::string_view rest = field.substr(eq + 1);
+      while (!rest.empty() && isBlank(rest.front())) rest.remove_prefix(1);
+      std::string value;
+      if (rest.starts_with('"')) {
+        std::size_t i = 1;
+        for (; i < rest.size() && rest[i] != '"'; ++i) {
+          if (rest[i] == '\\' && i + 1 < rest.size()) ++i;
+          value.push_back(rest[i]);
+        }
+        rest.remove_prefix(std::min(rest.size(), i + 1));
+        semicolon = rest.find(';');
+      } else {
+        semicolon = rest.find(';');
+        value = trimmed(rest.substr(0, semicolon));
+      }
+      field = rest;
+      if (name == "boundary") ct.boundary = value;
+      if (name == "format") ct.format = lowered(value);
+      if (name == "delsp") ct.delSp = lowered(value);
+    }
+    return ct;
+  }
+};
+
+enum class Coding { Plain, QuotedPrintable, Base64 };
+
+// A multipart being read.
+struct Container {
+  std::string delimiter;  // "--" and the boundary
+  bool alternative = false;
+  bool digest = false;
+  int64_t message = 0;                  // the message it belongs to
+  bool opened = false;                  // its first boundary line was met
+  std::optional<std::size_t> preamble;  // the part that reads the preamble until then
+  bool sawPlain = false;                // an alternative: a text/plain member was met
+  std::vector<std::size_t> html;        // an alternative: its text/html members read so far
+};
+
+// Buffered writes at the end of the temporary file.
+class Output {
+ public:
+  explicit Output(std::unique_ptr<File> file) : file_(std::move(file)) {
+    buffer_.reserve(kOutputBuffer);
+  }
+  int64_t position() const { return flushed_ + static_cast<int64_t>(buffer_.size()); }
+  void write(std::string_view bytes) {
+    if (buffer_.size() + bytes.size() > kOutputBuffer) flush();
+    if (bytes.size() >= kOutputBuffer) {
+      file_->writeAt(bytes.data(), bytes.size(), flushed_);
+      flushed_ += static_cast<int64_t>(bytes.size());
+      return;
+    }
+    buffer_.append(bytes);
+  }
+  // Later writes go from position on, over what was written there.
+  void rewind(int64_t position) {
+    flush();
+    flushed_ = position;
+  }
+  std::unique_ptr<File> finish() {
+    flush();
+    file_->truncate(flushed_);
+    return std::move(file_);
+  }
+
+ private:
+  void flush() {
+    if (buffer_.empty()) return;
+    file_->writeAt(buffer_.data(), buffer_.size(), flushed_);
+    flushed_ += static_cast<int64_t>(buffer_.size());
+    buffer_.clear();
+  }
+  std::unique_ptr<File> file_;
+  std::string buffer_;
+  int64_t flushed_ = 0;
+};
+
+// Where the reader stands in the entity it reads.
+enum class Where { Header, Body, Skip };
+
+class MailReader {
+ public:
+  MailReader(FileSystem& fs, File& input, bool mbox) : fs_(fs), input_(input), mbox_(mbox) {}
+
+  MailText read() {
+    MailLines lines(input_);
+    LinePiece piece;
+    beginMessage();
+    bool first = true;
+    while (lines.next(piece)) {
+      take(piece, first);
+      first = false;
+    }
+    held_.reset();  // the empty line that ends the last message of an mbox
+    endMessage();
+    MailText mail;
+    mail.isMail = true;
+    mail.counts = counts_;
+    if (output_) mail.decoded = output_->finish();
+    for (const Part& p : parts_) {
+      if (!p.dropped && p.part.end > p.part.begin) mail.parts.push_back(p.part);
+    }
+    return mail;
+  }
+
+ private:
+  struct Part {
+    MailPart part;
+    bool dropped = false;
+  };
+
+  void take(const LinePiece& piece, bool first) {
+    const bool whole = piece.whole();
+    if (mbox_ && whole && (previousEmpty_ || first) && isMboxFromLine(piece.text)) {
+      held_.reset();  // the empty line before a From line belongs to neither message
+      if (!first) {
+        endMessage();
+        beginMessage();
+      }
+      previousEmpty_ = false;
+      return;  // the From line belongs to no header and no body
+    }
+    if (held_) {
+      process(*held_);
+      held_.reset();
+    }
+    if (mbox_ && whole && piece.text.empty() && where_ != Where::Header) {
+      // Held until the next line shows whether a From line follows it.
+      heldEnd_.assign(piece.end);
+      held_ = piece;
+      held_->end = heldEnd_;
+      previousEmpty_ = true;
+      return;
+    }
+    if (!mbox_ && whole && !first && where_ != Where::Header &&
+        startsMessage(piece.text, previousEmpty_)) {
+      endMessage();
+      beginMessage();
+    }
+    process(piece);
+  }
+
+  // A line of the message being read.
+  void process(const LinePiece& piece) {
+    std::string_view text = piece.text;
+    const bool whole = piece.whole();
+    bool unquoted = false;
+    if (mbox_ && whole && text.starts_with('>')) {
+      const std::size_t marks = text.find_first_not_of('>');
+      if (marks != std::string_view::npos && text.substr(marks).starts_with("From ")) {
+        text.remove_prefix(1);
+        unquoted = true;
+      }
+    }
+    previousEmpty_ = whole && text.empty();
+    if (where_ == Where::Header && !headerLine(piece, text)) return;
+    if (whole && !containers_.empty() && text.starts_with("--") && boundaryLine(piece, text)) {
+      return;
+    }
+    if (where_ == Where::Body) bodyPiece(piece, text, unquoted);
+  }
+
+  // A line of a header block; true when the line turned out to be the body's first.
+  bool headerLine(const LinePiece& piece, std::string_view text) {
+    if (!piece.lineStart) return false;  // the rest of a header line too long to keep
+    if (text.empty() && piece.lineEnd) {
+      endField();
+      startBody(piece.after(), piece.line + 1);
+      return false;
+    }
+    if (isBlank(text.front())) {
+      if (field_.size() < kMaxField) field_.append(text.substr(0, kMaxField - field_.size()));
+      return false;
+    }
+    endField();
+    if (fieldNameLength(text) > 0) {
+      field_.assign(text.substr(0, kMaxField));
+      return false;
+    }
+    // No field and no empty line: the header block ended without its empty line.
+    startBody(piece.offset, piece.line);
+    return true;
+  }
+
+  void endField() {
+    const std::size_t name = fieldNameLength(field_);
+    if (name == 0) return;
+    const std::string_view value = std::string_view(field_).substr(name + 1);
+    if (equalsIgnoringCase(field_.substr(0, name), "content-type")) contentType_ = value;
+    if (equalsIgnoringCase(field_.substr(0, name), "content-transfer-encoding")) {
+      encoding_ = lowered(trimmed(value));
+    }
+    field_.clear();
+  }
+
+  void beginMessage() {
+    ++counts_.messages;
+    message_ = counts_.messages;
+    beginEntity(std::nullopt);
+  }
+
+  // A header block begins: of a message, or of a member of the multipart at index member.
+  void beginEntity(std::optional<std::size_t> member) {
+    where_ = Where::Header;
+    member_ = member;
+    field_.clear();
+    contentType_.clear();
+    encoding_.clear();
+  }
+
+  void endMessage() {
+    closePart();
+    // Multiparts whose closing boundary never came.
+    counts_.notDecoded += static_cast<int64_t>(containers_.size());
+    containers_.clear();
+    previousEmpty_ = false;
+  }
+
+  void startBody(int64_t offset, int64_t line) {
+    ContentType ct = ContentType::of(contentType_);
+    const bool digestMember = member_ && containers_[*member_].digest;
+    if (ct.type.empty()) ct.type = digestMember ? "message/rfc822" : "text/plain";
+    if (ct.type.starts_with("multipart/")) {
+      if (containers_.size() >= kMaxDepth) {
+        ++counts_.notDecoded;
+        where_ = Where::Skip;
+        return;
+      }
+      if (!ct.boundary.empty()) {
+        Container c;
+        c.delimiter = "--" + ct.boundary;
+        c.alternative = ct.type == "multipart/alternative";
+        c.digest = ct.type == "multipart/digest";
+        c.message = message_;
+        // The preamble is read in case the boundary never comes; its first line drops it.
+        openPart(offset, line, Coding::Plain, false, false);
+        c.preamble = parts_.size() - 1;
+        containers_.push_back(std::move(c));
+        return;
+      }
+      ++counts_.notDecoded;  // a multipart without a boundary: read as one part
+    }
+    if (ct.type == "message/rfc822" || ct.type == "message/global") {
+      ++counts_.messages;
+      message_ = counts_.messages;
+      beginEntity(std::nullopt);
+      return;
+    }
+    if (member_ && containers_[*member_].alternative) {
+      Container& alt = containers_[*member_];
+      if (ct.type == "text/html" && alt.sawPlain) {
+        where_ = Where::Skip;
+        return;
+      }
+      if (ct.type == "text/plain") {
+        alt.sawPlain = true;
+        for (std::size_t i : alt.html) parts_[i].dropped = true;
+        alt.html.clear();
+      }
+    }
+    const Coding coding = encoding_ == "quoted-printable" ? Coding::QuotedPrintable
+                          : encoding_ == "base64"         ? Coding::Base64
+                                                          : Coding::Plain;
+    const bool flowed = ct.type == "text/plain" && ct.format == "flowed";
+    openPart(offset, line, coding, flowed, ct.delSp == "yes");
+    if (member_ && containers_[*member_].alternative && ct.type == "text/html") {
+      containers_[*member_].html.push_back(parts_.size() - 1);
+    }
+  }
+
+  void openPart(int64_t offset, int64_t line, Coding coding, bool flowed, bool delSp) {
+    closePart();
+    where_ = Where::Body;
+    coding_ = coding;
+    flowed_ = flowed;
+    raw_ = false;
+    unquotedPart_ = false;
+    base64_ = Base64Decoder();
+    flow_ = FlowedText(delSp);
+    flowLine_.clear();
+    flowCR_ = false;
+    partInput_ = offset;
+    inputDone_ = offset;
+    partOpen_ = true;
+    const int64_t begin = output_ ? output_->position() : offset;
+    parts_.push_back({MailPart{begin, begin, line, message_}});
+    if (coding != Coding::Plain || flowed) ensureOutput();
+  }
+
+  void closePart() {
+    if (!partOpen_) return;
+    partOpen_ = false;
+    if (output_) {
+      if (!raw_) {
+        decoded_.clear();
+        if (coding_ == Coding::Base64) base64_.finish(decoded_);
+        emit(decoded_);
+        if (flowed_) {
+          decoded_.clear();
+          if (flowCR_) {
+            flow_.take(flowLine_, "\r", decoded_);
+          } else if (!flowLine_.empty()) {
+            flow_.take(flowLine_, "", decoded_);
+          }
+          flow_.finish(decoded_);
+          output_->write(decoded_);
+        }
+      }
+      parts_.back().part.end = output_->position();
+    }
+    if (!raw_) {
+      counts_.quotedPrintable += coding_ == Coding::QuotedPrintable;
+      counts_.base64 += coding_ == Coding::Base64;
+      counts_.flowed += flowed_;
+    }
+    counts_.unquoted += unquotedPart_;
+    if (where_ == Where::Body) where_ = Where::Skip;
+  }
+
+  // From now on the parts stand in the temporary file: those read so far are copied there.
+  void ensureOutput() {
+    if (output_) return;
+    output_.emplace(fs_.openScratch());
+    for (Part& p : parts_) {
+      if (p.dropped) continue;
+      const int64_t begin = output_->position();
+      copyInput(p.part.begin, p.part.end);
+      p.part.begin = begin;
+      p.part.end = output_->position();
+    }
+  }
+
+  void copyInput(int64_t begin, int64_t end) {
+    std::string chunk(64 * 1024, '\0');
+    while (begin < end) {
+      const std::size_t want = static_cast<std::size_t>(
+          std::min<int64_t>(end - begin, static_cast<int64_t>(chunk.size())));
+      const std::size_t got = input_.readAt(chunk.data(), want, begin);
+      if (got == 0) break;
+      output_->write(std::string_view(chunk.data(), got));
+      begin += static_cast<int64_t>(got);
+    }
+  }
+
+  // The part was not valid for its encoding: it is read as it stands, from its first byte.
+  void fail() {
+    raw_ = true;
+    ++counts_.notDecoded;
+    output_->rewind(parts_.back().part.begin);
+    copyInput(partInput_, inputDone_);
+  }
+
+  // Decoded bytes of the part, through the flowed text when it is flowed.
+  void emit(std::string_view bytes) {
+    if (!flowed_) {
+      output_->write(bytes);
+      return;
+    }
+    flowed_out_.clear();
+    for (char c : bytes) {
+      if (flowCR_) {
+        flowCR_ = false;
+        if (c == '\n') {
+          flow_.take(flowLine_, "\r\n", flowed_out_);
+          flowLine_.clear();
+          continue;
+        }
+        flow_.take(flowLine_, "\r", flowed_out_);
+        flowLine_.clear();
+      }
+      if (c == '\r') {
+        flowCR_ = true;
+      } else if (c == '\n') {
+        flow_.take(flowLine_, "\n", flowed_out_);
+        flowLine_.clear();
+      } else {
+        flowLine_.push_back(c);
+        if (flowLine_.size() >= kOutputBuffer) {
+          flow_.take(flowLine_, "", flowed_out_);
+          flowLine_.clear();
+        }
+      }
+    }
+    output_->write(flowed_out_);
+  }
+
+  void bodyPiece(const LinePiece& piece, std::string_view text, bool unquoted) {
+    if (unquoted) {
+      unquotedPart_ = true;
+      ensureOutput();
+    }
+    if (!output_) {
+      parts_.back().part.end = piece.after();
+      return;
+    }
+    if (raw_ || (coding_ == Coding::Plain && !flowed_)) {
+      output_->write(text);
+      output_->write(piece.end);
+    } else if (coding_ == Coding::QuotedPrintable) {
+      decoded_.clear();
+      const QuotedPrintableLine qp = piece.whole() ? decodeQuotedPrintableLine(text, decoded_)
+                                                   : QuotedPrintableLine{false, false};
+      if (!qp.valid) {
+        fail();
+        output_->write(text);
+        output_->write(piece.end);
+      } else {
+        if (!qp.softBreak) decoded_.append(piece.end);
+        emit(decoded_);
+      }
+    } else if (coding_ == Coding::Base64) {
+      decoded_.clear();
+      base64_.take(text, decoded_);
+      if (!base64_.valid()) {
+        fail();
+        output_->write(text);
+        output_->write(piece.end);
+      } else {
+        emit(decoded_);
+      }
+    } else {
+      decoded_.assign(text);
+      decoded_.append(piece.end);
+      emit(decoded_);
+    }
+    inputDone_ = piece.after();
+  }
+
+  // A line that begins with "--": true when it is a boundary of a multipart being read.
+  bool boundaryLine(const LinePiece& piece, std::string_view text) {
+    for (std::size_t k = containers_.size(); k-- > 0;) {
+      const std::string& delimiter = containers_[k].delimiter;
+      if (!text.starts_with(delimiter)) continue;
+      std::string_view rest = text.substr(delimiter.size());
+      const bool closing = rest.starts_with("--");
+      if (closing) rest.remove_prefix(2);
+      if (!trimmed(rest).empty()) continue;
+      closePart();
+      counts_.notDecoded += static_cast<int64_t>(containers_.size() - k - 1);
+      containers_.resize(k + 1);
+      Container& c = containers_[k];
+      if (!c.opened) {
+        c.opened = true;
+        if (c.preamble) parts_[*c.preamble].dropped = true;
+      }
+      if (closing) {
+        containers_.pop_back();
+        where_ = Where::Skip;  // the epilogue is not read
+      } else {
+        message_ = c.message;
+        beginEntity(k);
+      }
+      inputDone_ = piece.after();
+      return true;
+    }
+    return false;
+  }
+
+  FileSystem& fs_;
+  File& input_;
+  bool mbox_;
+  std::optional<Output> output_;
+  std::vector<Part> parts_;
+  std::vector<Container> containers_;
+  MailCounts counts_;
+  int64_t message_ = 0;
+  bool previousEmpty_ = false;
+  std::optional<LinePiece> held_;  // an empty body line of an mbox, read once the next is known
+  std::string heldEnd_;            // its line end
+
+  // The entity being read.
+  Where where_ = Where::Header;
+  std::optional<std::size_t> member_;  // the multipart it is a member of, if it is one
+  std::string field_;                  // the header field being read
+  std::string contentType_;
+  std::string encoding_;
+
+  // The leaf part being read.
+  bool partOpen_ = false;
+  Coding coding_ = Coding::Plain;
+  bool flowed_ = false;
+  bool raw_ = false;  // read as it stands after it failed to decode
+  bool unquotedPart_ = false;
+  int64_t partInput_ = 0;  // the input offset of its first byte
+  int64_t inputDone_ = 0;  // the input offset after the last body line read
+  Base64Decoder base64_;
+  FlowedText flow_{false};
+  std::string flowLine_;  // the decoded line being gathered for flow_
+  bool flowCR_ = false;   // flowLine_ ended at a CR that an LF may follow
+  std::string decoded_;
+  std::string flowed_out_;
+};
+
+bool isWeekday(std::string_view w) {
+  for (std::string_view d : {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"}) {
+    if (w == d) return true;
+  }
+  return false;
+}
+
+bool isMonth(std::string_view m) {
+  for (std::string_view n :
+       {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"}) {
+    if (m == n) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool isMboxFromLine(std::string_view line) {
+  if (!line.starts_with("From ")) return false;
+  std::string_view rest = line.substr(5);
+  const std::size_t wordEnd = rest.find_first_of(" \t");
+  if (wordEnd == 0 || wordEnd == std::string_view::npos) return false;
+  rest.remove_prefix(wordEnd);
+  while (!rest.empty() && isBlank(rest.front())) rest.remove_prefix(1);
+  // "Thu Dec 24 12:00:00 2026": a weekday, a month, the day and the time.
+  if (rest.size() < 15 || !isWeekday(rest.substr(0, 3)) || rest[3] != ' ' ||
+      !isMonth(rest.substr(4, 3)) || rest[7] != ' ') {
+    return false;
+  }
+  rest.remove_prefix(8);
+  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  std::size_t day = 0;
+  while (day < rest.size() && isDigit(rest[day])) ++day;
+  if (day == 0 || day > 2 || day + 6 > rest.size() || rest[day] != ' ') return false;
+  const std::string_view time = rest.substr(day + 1, 5);
+  return isDigit(time[0]) && isDigit(time[1]) && time[2] == ':' && isDigit(time[3]) &&
+         isDigit(time[4]);
+}
+
+bool looksLikeMail(std::string_view bytes) {
+  bytes = bytes.substr(0, kMailProbe);
+  bool sawMailField = false;
+  bool first = true;
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find_first_of("\r\n");
+    if (end == std::string_view::npos) return false;  // no empty line ends the block here
+    const std::string_view line = bytes.substr(0, end);
+    bytes.remove_prefix(end + (bytes.substr(end).starts_with("\r\n") ? 2 : 1));
+    if (first && isMboxFromLine(line)) return true;
+    if (line.empty()) return !first && sawMailField;
+    if (isBlank(line.front())) {
+      if (first) return false;
+    } else {
+      const std::size_t name = fieldNameLength(line);
+      if (name == 0) return false;
+      sawMailField = sawMailField || isMailField(line.substr(0, name));
+    }
+    first = false;
+  }
+  return false;
+}
+
+MailText readMail(FileSystem& fs, File& input) {
+  std::string probe(kMailProbe, '\0');
+  std::size_t got = 0;
+  while (got < probe.size()) {
+    const std::size_t n =
+        input.readAt(probe.data() + got, probe.size() - got, static_cast<int64_t>(got));
+    if (n == 0) break;
+    got += n;
+  }
+  probe.resize(got);
+  if (!looksLikeMail(probe)) return {};
+  const std::size_t lineEnd = probe.find_first_of("\r\n");
+  const bool mbox = isMboxFromLine(std::string_view(probe).substr(0, lineEnd));
+  return MailReader(fs, input, mbox).read();
+}
+
+}  // namespace tavrin

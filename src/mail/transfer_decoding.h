@@ -1,0 +1,42 @@
+// The two transfer encodings that mail puts on a body, undone: quoted-printable one line at
+// a time, base64 as a stream. Both say when the text was not valid for its encoding, which
+// the mail reader takes as a body saved already decoded.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tavrin {
+
+// What one line of a quoted-printable body decoded to.
+struct QuotedPrintableLine {
+  bool softBreak = false;  // it ended in "=": its line end is no part of the text
+  bool valid = true;       // false: over 78 characters, or an "=" not followed by two hex
+                           // digits or the line's end (that "=" is kept as it stands)
+};
+
+// Appends the decoded bytes of line (without its line end) to out. Blanks at the end of the
+// line are dropped, as transports add them; "=20" there keeps its blank. Hex digits may be
+// lower case.
+QuotedPrintableLine decodeQuotedPrintableLine(std::string_view line, std::string& out);
+
+// A base64 body as a stream of text in pieces of any size.
+class Base64Decoder {
+ public:
+  // Appends the bytes decoded from text to out. Line ends and blanks are passed over; so is
+  // any other character outside the alphabet, which makes the body invalid. Decoding ends at
+  // the first "=": nothing after it is read.
+  void take(std::string_view text, std::string& out);
+  // The last bytes of a body whose padding is missing.
+  void finish(std::string& out);
+  bool valid() const { return valid_; }
+
+ private:
+  uint32_t bits_ = 0;  // the symbols of the quantum being read, 6 bits each
+  int symbols_ = 0;    // how many of them, 0 to 3
+  bool ended_ = false;
+  bool valid_ = true;
+};
+
+}  // namespace tavrin

@@ -1,0 +1,206 @@
+// The recovery page through the built program: -R adds one page file after the pages, made
+// of comment lines that mail carries as they are, and leaves every page as it was without it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "format/recovery_page.h"
+#include "support/process_runner.h"
+#include "support/temp_dir.h"
+
+namespace tavrin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The lines of a file, each without its CR LF; a line that ends otherwise fails the test.
+std::vector<std::string> crlfLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find("\r\n", at);
+    EXPECT_NE(end, std::string::npos) << "a line without CR LF at byte " << at;
+    if (end == std::string::npos) break;
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+std::vector<std::string> filesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Random bytes from a fixed seed: 24000 of them make 7 pages with the defaults.
+std::string binaryOf(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& b : bytes) b = static_cast<char>(random());
+  return bytes;
+}
+
+// A text of lines of 0 to 120 characters with now and then a long one, from a fixed seed.
+std::string textOf(int lines, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string text;
+  for (int i = 0; i < lines; ++i) {
+    const std::size_t length = random() % 20 == 0 ? 300 : random() % 121;
+    std::string line;
+    while (line.size() < length)
+      line += (random() % 6 == 0) ? ' ' : static_cast<char>('a' + random() % 26);
+    text += line + "\r\n";
+  }
+  return text;
+}
+
+struct Written {
+  std::string output;
+  int status = -1;
+  std::vector<std::string> files;
+};
+
+Written writeIn(const TempDir& dir, std::vector<std::string> args) {
+  const RunResult r = runTavrin(runInDir(dir.path(), std::move(args)));
+  return {r.output, r.exitStatus, filesIn(dir.path())};
+}
+
+// The page content as the recovery page counts it, found in a page file independently of the
+// program: a script page is its whole file; a message page runs from its page marker line
+// through its continuation line or the first line of its closing banner.
+std::string contentOf(const std::string& page, bool message) {
+  std::string content;
+  bool in = !message;
+  for (const std::string& line : crlfLines(page)) {
+    if (message && line.starts_with("'>>> Start of page")) in = true;
+    if (!in) continue;
+    appendContentLine(content, line);
+    if (message && (line.starts_with("'>>> Continued on page") || line.starts_with("'______O_/"))) {
+      break;
+    }
+  }
+  return content;
+}
+
+// Checks the recovery page against the pages beside it and its lines against the rules of
+// mail and BASIC: every line a comment line, no blank at a line end, at most 70 bytes after
+// the first line.
+void checkRecoveryPage(const std::string& dir, const std::string& prefix, const std::string& ext,
+                       int pages, PostingFormat format, const std::string& name) {
+  const std::string text = readFile(dir + "/" + prefix + "R" + ext);
+  const std::vector<std::string> lines = crlfLines(text);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines.front().starts_with("'>> Recovery")) << lines.front();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_TRUE(lines[i].starts_with("'")) << i;
+    EXPECT_FALSE(lines[i].ends_with(" ")) << i;
+    if (i > 0) {
+      EXPECT_LE(lines[i].size(), 70u) << i;
+    }
+  }
+  std::string content;
+  for (const std::string& line : lines) appendContentLine(content, line);
+  const std::optional<RecoveryPage> page = parseRecoveryPage(content);
+  ASSERT_TRUE(page.has_value());
+  EXPECT_EQ(page->format, format);
+  EXPECT_EQ(page->name, name);
+  ASSERT_EQ(page->pages.size(), static_cast<std::size_t>(pages));
+  std::string parity;
+  std::size_t longest = 0;
+  for (int n = 1; n <= pages; ++n) {
+    const std::string pageContent = contentOf(
+        readFile(dir + "/" + prefix + std::to_string(n) + ext), format == PostingFormat::Message);
+    EXPECT_EQ(page->pages[static_cast<std::size_t>(n - 1)], digestOf(pageContent)) << "page " << n;
+    xorInto(parity, pageContent);
+    longest = std::max(longest, pageContent.size());
+  }
+  EXPECT_EQ(page->parity, parity);
+  // The size the README gives: the first line, a line of each page, the XOR block of
+  // (8L + 5) / 6 symbols in lines of 68 with an apostrophe each, and the CRC line, CR LF each.
+  std::size_t size = lines.front().size() + 2 + 15;
+  for (int n = 1; n <= pages; ++n) size += lines[static_cast<std::size_t>(n)].size() + 2;
+  const std::size_t symbols = (8 * longest + 5) / 6;
+  size += symbols + 3 * ((symbols + 67) / 68);
+  EXPECT_EQ(text.size(), size);
+}
+
+TEST(RecoveryPageWriting, ScriptPagesStayTheSameAndTheRecoveryPageFollowsThem) {
+  TempDir plain;
+  writeFile("DATA.BIN", binaryOf(24000, 1));
+  const Written without = writeIn(plain, {"-s", "-y", "-p", "hello", "DATA.BIN"});
+  TempDir recovered;
+  writeFile("DATA.BIN", binaryOf(24000, 1));
+  const Written with = writeIn(recovered, {"-s", "-y", "-R", "-p", "hello", "DATA.BIN"});
+  ASSERT_EQ(without.status, 0) << without.output;
+  ASSERT_EQ(with.status, 0) << with.output;
+
+  std::vector<std::string> expected = without.files;
+  expected.push_back("HELLOR.BAS");
+  std::sort(expected.begin(), expected.end());
+  ASSERT_EQ(with.files, expected);
+  for (int n = 1; n <= 7; ++n) {
+    const std::string page = "/HELLO" + std::to_string(n) + ".BAS";
+    EXPECT_EQ(readFile(recovered.path() + page), readFile(plain.path() + page)) << page;
+  }
+  // Shown in the progress and counted in the summary, its lines with the others.
+  EXPECT_TRUE(transcriptHoldsLine(with.output, "Now writing: HELLOR.BAS"));
+  const std::size_t recoveryLines = crlfLines(readFile(recovered.path() + "/HELLOR.BAS")).size();
+  EXPECT_TRUE(transcriptHoldsLine(without.output, " 519 lines in 7 file(s) written."));
+  EXPECT_TRUE(transcriptHoldsLine(
+      with.output, " " + std::to_string(519 + recoveryLines) + " lines in 8 file(s) written."))
+      << with.output;
+  checkRecoveryPage(recovered.path(), "HELLO", ".BAS", 7, PostingFormat::Script, "DATA.BIN");
+}
+
+TEST(RecoveryPageWriting, MessagePagesStayTheSameAndTheRecoveryPageFollowsThem) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> options;
+    int pages;
+  };
+  const std::vector<Case> cases = {
+      {"seven pages", textOf(340, 2), {}, 7},
+      // Pages of 3 and 5 body lines; the input ends after an empty line at the top of page
+      // 3, which holds it with its closing ending.
+      {"an empty last line on a page of its own",
+       "one\r\ntwo\r\nthree\r\nfour\r\nfive\r\nsix\r\nseven\r\neight\r\n\r\n",
+       {"-l", "9", "-r", "2"},
+       3},
+      {"one page", "one line\r\n", {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"-w", "-y", "-p", "notes"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back("NOTES.TXT");
+    TempDir plain;
+    writeFile("NOTES.TXT", c.text);
+    const Written without = writeIn(plain, args);
+    TempDir recovered;
+    writeFile("NOTES.TXT", c.text);
+    args.insert(args.begin(), "--recovery");
+    const Written with = writeIn(recovered, args);
+    ASSERT_EQ(with.status, 0) << with.output;
+    std::vector<std::string> expected = without.files;
+    expected.push_back("NOTESR.TV");
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(with.files, expected);
+    ASSERT_EQ(without.files.size(), static_cast<std::size_t>(c.pages + 1));
+    for (int n = 1; n <= c.pages; ++n) {
+      const std::string page = "/NOTES" + std::to_string(n) + ".TV";
+      EXPECT_EQ(readFile(recovered.path() + page), readFile(plain.path() + page)) << page;
+    }
+    EXPECT_TRUE(transcriptHoldsLine(with.output, "Now writing: NOTESR.TV"));
+    checkRecoveryPage(recovered.path(), "NOTES", ".TV", c.pages, PostingFormat::Message,
+                      "NOTES.TXT");
+  }
+}
+
+}  // namespace
+}  // namespace tavrin::testing
