@@ -6,6 +6,7 @@
 
 #include "format/message_format.h"
 #include "format/page_line.h"
+#include "format/recovery_page.h"
 #include "format/script_format.h"
 
 namespace tavrin {
@@ -19,7 +20,8 @@ constexpr char kCtrlZ = '\x1A';
 CaptureSearch searchWholeInput(Console& console, TextFiles& files) {
   CaptureSearch message;
   CaptureSearch rest;
-  int64_t startLine = 0;  // the position of the line read last when it was a start line
+  int64_t startLine = 0;        // the position of the line read last when it was a start line
+  bool scriptRecovery = false;  // a script's recovery page stands in the file
   std::string_view line;
   // The first bytes of the lines looked for (a Ctrl-Z may stand before a page's first
   // line): every other line is passed over unread.
@@ -50,6 +52,7 @@ CaptureSearch searchWholeInput(Console& console, TextFiles& files) {
     if (message.found == CaptureFound::Nothing && kind.kind == PageLineKind::MessageStart) {
       message = {CaptureFound::Message, begin};
     }
+    if (isScriptRecoveryFirstLine(line)) scriptRecovery = true;
     // Only a data line as the encoder writes it tells the rest of a script: a line of a
     // note that begins with "G" does not.
     if (startLine != 0 && rest.found == CaptureFound::Nothing &&
@@ -59,7 +62,11 @@ CaptureSearch searchWholeInput(Console& console, TextFiles& files) {
     startLine = kind.kind == PageLineKind::ScriptStart && kind.page >= 1 ? begin : 0;
   }
   files.setPosition(1, 1);
-  return message.found != CaptureFound::Nothing ? message : rest;
+  if (message.found != CaptureFound::Nothing) return message;
+  if (rest.found == CaptureFound::ScriptWithoutPage1 && scriptRecovery) {
+    return {CaptureFound::Script, rest.position, true};
+  }
+  return rest;
 }
 
 }  // namespace tavrin

@@ -243,6 +243,14 @@ TEST(PageCutter, ReportListsPagesAsSinglesAndSpans) {
                    "Given twice: pages 2, 4 to 5; the first copies were used.",
                    "Out of order: read in page order.",
                    "The capture ends after page 6; page 7 and any after it are missing."}));
+  // A list longer than a row goes on in lines that repeat its lead.
+  report = {};
+  for (int64_t page = 3; page <= 63; page += 2) report.missing.push_back({page, page});
+  report.givenTwice = {{100, 100}};
+  EXPECT_EQ(reportLines(report),
+            (Lines{"Missing: pages 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31, 33, 35,",
+                   "Missing: pages 37, 39, 41, 43, 45, 47, 49, 51, 53, 55, 57, 59, 61, 63.",
+                   "Given twice: page 100; the first copy was used."}));
 }
 
 // The ranges read as one file: lines never run from one range into the next, and reading

@@ -15,8 +15,10 @@ namespace tavrin {
 
 class PageLines {
  public:
-  // Reads channel (open in input mode) through ranges.
-  PageLines(TextFiles& files, int channel, std::vector<ByteRange> ranges);
+  // Reads channel (open in input mode) through ranges; a range of a rebuilt page reads
+  // rebuilt[range.rebuilt] (LF line ends), whose lines tell rebuiltLineEnd as their end.
+  PageLines(TextFiles& files, int channel, std::vector<ByteRange> ranges,
+            std::vector<std::string> rebuilt = {}, LineEnd rebuiltLineEnd = LineEnd::CrLf);
 
   // True when every range has been read.
   bool atEnd();
@@ -26,7 +28,7 @@ class PageLines {
   bool readLineWithin(std::string& line);
   // The same shown in place, valid until the next read (TextFiles::readLineView).
   bool readLineWithin(std::string_view& line);
-  LineEnd lastLineEnd() const { return files_.lastLineEnd(channel_); }
+  LineEnd lastLineEnd() const { return memory_ ? rebuiltLineEnd_ : files_.lastLineEnd(channel_); }
   // "Line too long (line N) while reading NAME" for the line read last.
   TavrinError lineTooLong() { return files_.lineTooLong(channel_); }
 
@@ -36,6 +38,10 @@ class PageLines {
   std::vector<ByteRange> ranges_;
   std::size_t next_ = 0;  // the range to be read after the current one
   bool inRange_ = false;  // the channel stands inside ranges_[next_ - 1]
+  std::vector<std::string> rebuilt_;
+  LineEnd rebuiltLineEnd_;
+  const std::string* memory_ = nullptr;  // the rebuilt page being read, else null
+  std::size_t memoryAt_ = 0;             // the next byte of it to read
 };
 
 }  // namespace tavrin

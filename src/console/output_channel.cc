@@ -4,8 +4,23 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace tavrin {
+
+namespace {
+int gFirstWriteFailure = 0;
+}  // namespace
+
+int firstWriteFailure() { return gFirstWriteFailure; }
+
+void noteWriteFailure(int error) {
+  if (gFirstWriteFailure == 0) gFirstWriteFailure = error;
+}
+
+std::string writeFailureLine(int error) {
+  return "tavrin: write error: " + std::string(std::strerror(error)) + "\n";
+}
 
 void OutputChannel::send() {
   const char* data = buffer_.data();
@@ -22,9 +37,13 @@ void OutputChannel::send() {
       pollfd p{fd_, POLLOUT, 0};
       if (::poll(&p, 1, -1) < 0 && errno != EINTR) broken_ = true;
       if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) broken_ = true;
-      if (broken_) break;
+      if (broken_) {
+        noteWriteFailure(EPIPE);
+        break;
+      }
     } else {
       broken_ = true;
+      noteWriteFailure(n < 0 ? errno : ENOSPC);
       break;
     }
   }

@@ -1,6 +1,6 @@
 // Buffered output of the screen to a file descriptor. Writes go out in large pieces; a write
-// that fails (standard output closed, the reader gone) drops this and all later output
-// instead of ending or stopping the program.
+// that fails (a full disk, the reader gone) drops this and all later output instead of
+// ending or stopping the program, and is kept for the end of the run (firstWriteFailure).
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,14 @@
 #include <string_view>
 
 namespace tavrin {
+
+// The error number of the first write to standard output or standard error that failed in
+// this process, 0 while none has; the run then ends with status 1 and says so.
+int firstWriteFailure();
+// Notes a failed write to standard output or standard error (the first one is kept).
+void noteWriteFailure(int error);
+// The line that reports it: "tavrin: write error: REASON".
+std::string writeFailureLine(int error);
 
 class OutputChannel {
  public:

@@ -165,8 +165,8 @@ void showSummary(ScriptWriter& writer) {
   eraseMarks(writer);
   writer.console.writeLine();
   const int files = writer.pageNumber + (writer.recoveryLines > 0 ? 1 : 0);
-  writer.console.writeLine(printForm(writer.totalLines + writer.recoveryLines) +
-                           std::string(kLinesIn) + printForm(files) + std::string(kFilesWritten));
+  writer.console.writeResult(printForm(writer.totalLines + writer.recoveryLines) +
+                             std::string(kLinesIn) + printForm(files) + std::string(kFilesWritten));
 }
 
 }  // namespace tavrin

@@ -131,7 +131,8 @@ int runExtraction(ScriptExtractor& x, Console& console, TextFiles& files,
                  kScriptReadBuffer);
   CutCapture cut = cutCapture(console, files, 1, settings.markerPosition, CaptureFormat::Script);
   x.report = cut.report;
-  PageLines pages(files, 1, std::move(cut.ranges));
+  x.cut = true;
+  PageLines pages(files, 1, std::move(cut.ranges), std::move(cut.rebuilt), cut.rebuiltLineEnd);
   readScriptLine(pages);  // the rest of the first header line
   x.outputName = outputNameFromHeader(pages.readLine());
   if (files.sameFileAsOpen(x.outputName, 1)) {
@@ -153,7 +154,8 @@ int runExtraction(ScriptExtractor& x, Console& console, TextFiles& files,
   files.closeFile(1);
   if (files.replacesExisting(2) && !replaceAnswered(console, x.outputName, settings.answers)) {
     files.closeAll();
-    console.writeLine(console.shownText(x.outputName + kNotReplacedSuffix));
+    x.failure = x.outputName + kNotReplacedSuffix;
+    console.writeResult(x.failure);
     return kErrorExitStatus;
   }
 
@@ -170,10 +172,11 @@ int runExtraction(ScriptExtractor& x, Console& console, TextFiles& files,
   if (intact) files.commitFile(2);
   files.closeAll();
   if (!intact) {
-    console.writeLine(kBadChecksum);
+    x.failure = kBadChecksum;
+    console.writeResult(x.failure);
     return kErrorExitStatus;
   }
-  console.writeLine(console.shownText(x.outputName + kExtractedSuffix));
+  console.writeResult(x.outputName + kExtractedSuffix);
   return 0;
 }
 
@@ -188,7 +191,8 @@ void closeQuietly(TextFiles& files) noexcept {
 
 }  // namespace
 
-int extractScript(Console& console, TextFiles& files, const RunSettings& settings) {
+int extractScript(Console& console, TextFiles& files, const RunSettings& settings,
+                  ReadOutcome* outcome) {
   console.setColor(kTextColor);
   console.writeLine();
   console.writeLine(console.shownText("Examining " + settings.inputName + "..."));
@@ -199,7 +203,8 @@ int extractScript(Console& console, TextFiles& files, const RunSettings& setting
   } catch (const std::exception&) {
     // Every failure of this mode, TavrinError or not, ends it in these words; the
     // error report is never shown here.
-    console.writeLine(kErrorReadingScript);
+    x.failure = kErrorReadingScript;
+    console.writeResult(x.failure);
     closeQuietly(files);
   } catch (...) {
     // Anything else (an ending signal) goes on up; the rebuilt file is abandoned first,
@@ -208,7 +213,8 @@ int extractScript(Console& console, TextFiles& files, const RunSettings& setting
     throw;
   }
   // What the page numbers told, after the result line whatever it was.
-  for (const std::string& line : reportLines(x.report)) console.writeLine(line);
+  for (const std::string& line : reportLines(x.report)) console.writeResult(line);
+  if (outcome != nullptr) *outcome = {x.cut, x.report, x.failure};
   return status;
 }
 

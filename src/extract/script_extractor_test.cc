@@ -426,7 +426,6 @@ TEST(ScriptExtractorTest, FailuresShowErrorReadingScript) {
       // The division by the byte count comes after the empty bar is drawn.
       {"byte count 0", data1With(4, t1("0", "6")), "", [] {}, std::string(50, '\xB2')},
       {"byte count past 16 bits", data1With(4, t1("40000", "6")), ""},
-      {"blanks after the closing quote", data1With(3, "G\"*$d\"  "), ""},
       {"input ends while the checksum line is sought", data1Without(6), "", [] {}, "",
        "The capture ends inside page 1."},
       {"symbol string past the text limit",

@@ -8,6 +8,7 @@
 #include "format/line_marks.h"
 #include "format/message_format.h"
 #include "format/page_line.h"
+#include "format/recovery_page.h"
 
 namespace tavrin {
 namespace {
@@ -90,13 +91,25 @@ void joinAndWrite(MessageFilter& filter, Console& console, TextFiles& files, std
   turnSpinner(filter, console);
 }
 
+namespace {
+
+// A text line of a page, right-trimmed (raw as read): a line that the wrapper protected
+// loses its one added lead, then it is joined.
+void takeTextLine(MessageFilter& filter, Console& console, TextFiles& files, std::string_view line,
+                  std::string_view raw) {
+  if (line.front() == kProtectingLead && beginsWithProtectedForm(line)) line.remove_prefix(1);
+  joinAndWrite(filter, console, files, line, endsInWholeLineMark(raw));
+}
+
+}  // namespace
+
 void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::string_view raw,
-                bool kept) {
-  filterLine(filter, console, files, raw, kept, classifyPageLine(raw));
+                bool kept, LineEnd lineEnd) {
+  filterLine(filter, console, files, raw, kept, lineEnd, classifyPageLine(raw));
 }
 
 void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::string_view raw,
-                bool kept, const PageLine& kind) {
+                bool kept, LineEnd lineEnd, const PageLine& kind) {
   if (!kept) {
     // A line too long to hold: passed over between the pages, where nothing is kept,
     // and the end of the run anywhere else.
@@ -105,39 +118,40 @@ void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::
     return;
   }
   // The empty line that follows every page marker line is dropped, whatever its line
-  // end. Only a line with nothing on it is taken for it, so a damaged capture loses no
-  // text here.
+  // end and whatever blanks mail added to it. Only a line with nothing else on it is taken
+  // for it, so a damaged capture loses no text here.
   if (filter.afterPageMarker) {
     filter.afterPageMarker = false;
-    if (raw.empty()) return;
+    if (rightTrim(raw).empty()) return;
   }
   const std::string_view line = rightTrim(raw);
-  if (line.empty()) {
+  const PageLineKind told = kind.kind;
+  if (told == PageLineKind::Other && !line.empty()) {
+    // Nearly every line: text, or what lies between the pages.
+    if (!filter.skipping) takeTextLine(filter, console, files, line, raw);
+  } else if (line.empty()) {
     // Straight to the file: a carry stays held for the next non-empty line.
     if (!filter.skipping) putLine(filter, files, "");
-  } else if (kind.kind == PageLineKind::MessageContinued) {
+  } else if (told == PageLineKind::MessageContinued) {
     takeBackEmptyLine(filter);
     filter.skipping = true;
-  } else if (kind.kind == PageLineKind::MessageStart && kind.page >= 1) {
+  } else if (told == PageLineKind::MessageStart && kind.page >= 1) {
     // Only a page marker line with its page number begins a page's text, as it does for
     // the cutting: "'>>> Start of page two." in the mail after a page is no page.
     // The output takes the line ends of the capture, as its first page shows them.
     if (!filter.lineEndChosen) {
       filter.lineEndChosen = true;
-      filter.lineEnd = files.lastLineEnd(kInputChannel) == LineEnd::Lf ? "\n" : "\r\n";
+      filter.lineEnd = lineEnd == LineEnd::Lf ? "\n" : "\r\n";
     }
     filter.skipping = false;
     filter.afterPageMarker = true;
-  } else if (kind.kind == PageLineKind::BannerTop) {
+  } else if (told == PageLineKind::BannerTop) {
     // The closing banner: it and everything after it are no part of the message, nor
     // is the empty line before it, which the page's ending put there.
     takeBackEmptyLine(filter);
     filter.skipping = true;
   } else if (!filter.skipping) {
-    std::string_view text = line;
-    // A line that the wrapper protected loses its one added lead.
-    if (text.front() == kProtectingLead && beginsWithProtectedForm(text)) text.remove_prefix(1);
-    joinAndWrite(filter, console, files, text, endsInWholeLineMark(raw));
+    takeTextLine(filter, console, files, line, raw);
   }
 }
 
@@ -162,7 +176,7 @@ void filterLines(MessageFilter& filter, Console& console, TextFiles& files, Page
   while (!pages.atEnd()) {
     console.throwIfEnding();
     const bool kept = pages.readLineWithin(raw);
-    filterLine(filter, console, files, raw, kept);
+    filterLine(filter, console, files, raw, kept, pages.lastLineEnd());
   }
   endLines(filter, files);
 }
@@ -175,16 +189,27 @@ namespace {
 bool filterInInputOrder(MessageFilter& filter, Console& console, TextFiles& files,
                         int64_t markerPosition, CaptureReport& report) {
   PageCutter cutter(CaptureFormat::Message, false);
-  files.setPosition(kInputChannel, firstPagePosition(console, files, kInputChannel, markerPosition,
-                                                     CaptureFormat::Message));
+  const int64_t first =
+      firstPagePosition(console, files, kInputChannel, markerPosition, CaptureFormat::Message);
   std::string_view line;
+  // A recovery page may stand before the first page.
+  files.setPosition(kInputChannel, 1);
+  while (!files.atEnd(kInputChannel) && files.position(kInputChannel) < first) {
+    files.readLineWithin(kInputChannel, line);
+    if (isRecoveryFirstLine(line)) return false;
+  }
+  files.setPosition(kInputChannel, first);
   while (!files.atEnd(kInputChannel)) {
     console.throwIfEnding();
     const bool kept = files.readLineWithin(kInputChannel, line);
-    const PageLine kind = classifyPageLine(line);
-    const bool inPage = cutter.take(kind);
-    if (cutter.reordered()) return false;
-    if (inPage) filterLine(filter, console, files, line, kept, kind);
+    // The cutter tells the line's kind once, for the filter too.
+    const bool inPage = cutter.take(line);
+    // With a recovery page the pages are checked against it first, and read as it says.
+    if (cutter.reordered() || cutter.sawRecoveryPage()) return false;
+    if (inPage) {
+      filterLine(filter, console, files, line, kept, files.lastLineEnd(kInputChannel),
+                 cutter.lastLine());
+    }
   }
   endLines(filter, files);
   report = cutter.finish(files.position(kInputChannel)).report;
@@ -193,7 +218,8 @@ bool filterInInputOrder(MessageFilter& filter, Console& console, TextFiles& file
 
 }  // namespace
 
-int filterMessage(Console& console, TextFiles& files, const RunSettings& settings) {
+int filterMessage(Console& console, TextFiles& files, const RunSettings& settings,
+                  ReadOutcome* outcome) {
   const std::string defaultName = settings.defaultPrefix + kOutputNameSuffix;
   const std::string prompt = "Output filename [" + defaultName + "]? ";
   std::string outputName = upperCase(
@@ -210,21 +236,29 @@ int filterMessage(Console& console, TextFiles& files, const RunSettings& setting
   files.openFile({settings.inputName, settings.inputSpelling}, OpenMode::Input, kInputChannel,
                  kFilterBufferSize);
   // Opening for output refuses a name that reaches the file open on channel 1, whatever
-  // its spelling, before the file is emptied.
-  files.openFile(outputName, OpenMode::Output, kOutputChannel, kFilterBufferSize);
+  // its spelling, before the file is emptied; so does standard output that reaches it.
+  const bool toStandardOutput = settings.answers.output == kStandardStreamName;
+  files.openFile(outputName, toStandardOutput ? OpenMode::StandardOutput : OpenMode::Output,
+                 kOutputChannel, kFilterBufferSize);
+  // An output written in order only (standard output, a pipe) cannot be written again from
+  // the start: the pages are then cut first and filtered in page order at once.
+  const bool inOrderOnly = files.inOrderOnly(kOutputChannel);
 
   console.writeLine();
   console.write(kWorkingText);
 
   MessageFilter filter;
   CaptureReport report;
-  if (!filterInInputOrder(filter, console, files, settings.markerPosition, report)) {
+  if (inOrderOnly || !filterInInputOrder(filter, console, files, settings.markerPosition, report)) {
     // The pages stand out of order: the text is written again from the start, in page order.
-    files.closeFile(kOutputChannel);
-    files.openFile(outputName, OpenMode::Output, kOutputChannel, kFilterBufferSize);
+    if (!inOrderOnly) {
+      files.closeFile(kOutputChannel);
+      files.openFile(outputName, OpenMode::Output, kOutputChannel, kFilterBufferSize);
+    }
     CutCapture cut =
         cutCapture(console, files, kInputChannel, settings.markerPosition, CaptureFormat::Message);
-    PageLines pages(files, kInputChannel, std::move(cut.ranges));
+    PageLines pages(files, kInputChannel, std::move(cut.ranges), std::move(cut.rebuilt),
+                    cut.rebuiltLineEnd);
     filter = MessageFilter{};
     filterLines(filter, console, files, pages);
     report = std::move(cut.report);
@@ -232,8 +266,9 @@ int filterMessage(Console& console, TextFiles& files, const RunSettings& setting
 
   files.closeAll();
   console.locate(std::nullopt, 1);
-  console.writeLine(kCompleteText);
-  for (const std::string& line : reportLines(report)) console.writeLine(line);
+  console.writeResult(kCompleteText);
+  for (const std::string& line : reportLines(report)) console.writeResult(line);
+  if (outcome != nullptr) *outcome = {true, report, {}};
   return reportsIncomplete(report) ? kIncompleteExitStatus : 0;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "capture/page_lines.h"
+#include "capture/read_outcome.h"
 #include "common/run_settings.h"
 #include "console/console.h"
 #include "format/page_line.h"
@@ -49,13 +50,13 @@ struct MessageFilter {
 void joinAndWrite(MessageFilter& filter, Console& console, TextFiles& files, std::string_view text,
                   bool whole = false);
 
-// Handles one line of the pages, the line read last on channel 1, writing what it adds to
-// the message body to channel 2; kept is false for a line too long to keep (raw empty).
+// Handles one line of the pages, writing what it adds to the message body to channel 2; kept
+// is false for a line too long to keep (raw empty); lineEnd is the line's own end as read.
 void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::string_view raw,
-                bool kept);
+                bool kept, LineEnd lineEnd);
 // The same for a line already classified.
 void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::string_view raw,
-                bool kept, const PageLine& kind);
+                bool kept, LineEnd lineEnd, const PageLine& kind);
 // After the last line: a carry still held is written as it was read.
 void endLines(MessageFilter& filter, TextFiles& files);
 // Handles every line of the pages (read from channel 1), then ends them.
@@ -71,6 +72,8 @@ inline constexpr int kIncompleteExitStatus = 1;
 // every file on a normal end; failures propagate as TavrinError, the files and the
 // output written so far left as they are. An output name that reaches the input file is
 // "File already open" before anything is written.
-int filterMessage(Console& console, TextFiles& files, const RunSettings& settings);
+// outcome, when given, gets what the pages told.
+int filterMessage(Console& console, TextFiles& files, const RunSettings& settings,
+                  ReadOutcome* outcome = nullptr);
 
 }  // namespace tavrin

@@ -193,9 +193,38 @@ TEST(MessageFilterTest, JoiningCases) {
       {"empty lines at the top and the end of a page",
        onePage({"", "", "text", ""}),
        {"", "", "text", ""}},
+      // Mail adds blanks to line ends: a line of blanks after a page marker is its empty
+      // line, and holds no text to lose.
       {"page marker followed by a line of blanks",
        concat({{"'>>> Start of page 1.", "   ", "text"}, kClosing}),
-       {"", "text"}},
+       {"text"}},
+      // Only a page marker with its page number begins a page's text again.
+      {"a marker without a number after the closing banner",
+       concat({onePage({"text"}), {"'>>> Start of page two.", "mail"}}),
+       {"text"}},
+      {"a marker of more than nine digits between pages",
+       concat(
+           {{"'>>> Start of page 1.", "", "first", "", "'>>> Continued on page 2 ",
+             "'>>> Start of page 1234567890.", "", "junk", "'>>> Start of page 2.", "", "second"},
+            kClosing}),
+       {"first", "second"}},
+      {"a marker without a number inside a page is a line of it",
+       onePage({"a", "'>>> Start of page", "", "b"}),
+       {"a", "'>>> Start of page", "", "b"}},
+      // A quoted page line inside a page is a line of the text like any other.
+      {"quoted page lines",
+       onePage({"> '>>> Continued on page 2 ", "| '>>> Start of page 3.", ">> " + kBannerTop + ".",
+                "end"}),
+       {"> '>>> Continued on page 2", "| '>>> Start of page 3.", ">> " + kBannerTop + ".", "end"}},
+      // A Ctrl-Z before a page line: the end mark of a page file saved on DOS.
+      {"Ctrl-Z before the next page's marker",
+       concat({{"'>>> Start of page 1.", "", "first", "", "'>>> Continued on page 2 ",
+                "\x1A'>>> Start of page 2.", "", "second"},
+               kClosing}),
+       {"first", "second"}},
+      {"Ctrl-Z before the closing banner",
+       concat({{"'>>> Start of page 1.", "", "text", "", "\x1A" + kBannerTop, "after"}}),
+       {"text"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "capture/capture_search.h"
+#include "capture/page_cutter.h"
 #include "console/field_editor.h"
 #include "extract/script_extractor.h"
 
@@ -35,8 +36,8 @@ DeepCapture proposeDeepCapture(Console& console, TextFiles& files, RunSettings& 
       return {};
     }
     console.setColor(kMessageColor);
-    console.writeLine(kErrorReadingScript);
-    console.writeLine(kPage1Missing);
+    console.writeResult(kErrorReadingScript);
+    console.writeResult(kPage1Missing);
     return {std::nullopt, true};
   }
 
@@ -47,7 +48,7 @@ DeepCapture proposeDeepCapture(Console& console, TextFiles& files, RunSettings& 
   prompt += script ? kScriptQuestion : kMessageQuestion;
   const bool yes = askYesNo(console, prompt, std::nullopt, settings.answers.yes, true);
   if (!yes) return {};
-  settings.markerPosition = search.position;
+  settings.markerPosition = search.withoutPage1 ? kNoScriptMarker : search.position;
   return {script ? Mode::ExtractScript : Mode::FilterMessage};
 }
 

@@ -48,6 +48,17 @@ TEST(Classification, BlocksByMarkersControlBytesAndHighBytes) {
        22},
       {"page marker twice: the first counts", text(3) + kPage + kPage, Mode::FilterMessage, 4},
       {"marker cut short", script.substr(0, 53), Mode::WrapMessage, 0},
+      // A marker in a quoted line (a reply's copy of a page) does not count, wherever it
+      // stands in that line; the next one that is not quoted does.
+      {"quoted page marker", "> " + kPage + " 2.\r\nHello", Mode::WrapMessage, 0},
+      {"quoted script marker", "Hi\r\n>> " + script + "1\r\n", Mode::WrapMessage, 0},
+      {"every marker quoted", "> " + kPage + " 1.\n| " + kPage + " 2.\n> > x " + script,
+       Mode::WrapMessage, 0},
+      {"quoted, then a page marker", "> " + kPage + " 1.\r\n" + kPage + " 1.", Mode::FilterMessage,
+       26},
+      {"quoted script marker, then a page marker", ">" + script + "\n" + kPage, Mode::FilterMessage,
+       57},
+      {"a bar without its blank quotes nothing", "|" + kPage, Mode::FilterMessage, 2},
       // A marker right after protecting leads at the start of a line is a protected text line.
       {"page marker after a lead", "-" + kPage + " 1.\r\ntext", Mode::WrapMessage, 0},
       {"script marker after leads and a Ctrl-Z", text(20) + "\n--\x1A" + script, Mode::WrapMessage,
@@ -59,7 +70,6 @@ TEST(Classification, BlocksByMarkersControlBytesAndHighBytes) {
        26},
       {"script marker inside a line, page marker beginning one", "x" + script + "\r\n" + kPage,
        Mode::FilterMessage, 58},
-      {"a quoted page alone is no page", "> " + kPage + " 2.", Mode::WrapMessage, 0},
       {"a marker after a lead does not hide one inside a line", "-" + kPage + "\nx" + kPage,
        Mode::FilterMessage, 22},
   };

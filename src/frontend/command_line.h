@@ -27,8 +27,14 @@ struct CommandLine {
   CommandAction action = CommandAction::Run;
   std::vector<std::string> words;  // the words that are not options, in their order
   CommandAnswers answers;
+  bool quiet = false;   // -q/--quiet: only the result, the report lines and failures shown
+  bool json = false;    // --json: the run's result as one JSON object on standard output
   std::string problem;  // Refuse only: one line naming the option and what is wrong
 };
+
+// The screen goes to standard error: standard output carries the filtered text or the
+// JSON object, or the run is quiet.
+bool screenOnStandardError(const CommandLine& line);
 
 // Reads options and words. Short options take their value as the next word or attached
 // ("-l60"), flags may be grouped ("-sy"); long options take "--opt value" or "--opt=value";

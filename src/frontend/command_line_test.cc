@@ -63,6 +63,16 @@ TEST(CommandLine, OptionsFillTheAnswersAndTheRestAreWords) {
   EXPECT_EQ(parseCommandLine({"-h"}).action, CommandAction::Help);
   EXPECT_EQ(parseCommandLine({"-y", "--help"}).action, CommandAction::Help);
   EXPECT_EQ(parseCommandLine({"--version"}).action, CommandAction::Version);
+  // -q and --json change what is shown, not the answers; --json with -o - is refused, as
+  // both want standard output.
+  const CommandLine quiet = parseCommandLine({"-qy", "--json", "-o", "-", "x"});
+  EXPECT_EQ(quiet.action, CommandAction::Refuse);
+  EXPECT_NE(quiet.problem.find("--json and -o -"), std::string::npos) << quiet.problem;
+  const CommandLine json = parseCommandLine({"-qy", "--json", "-o", "out", "x"});
+  EXPECT_TRUE(json.quiet && json.json && json.answers.yes);
+  EXPECT_TRUE(screenOnStandardError(json));
+  EXPECT_TRUE(screenOnStandardError(parseCommandLine({"-o", "-"})));
+  EXPECT_FALSE(screenOnStandardError(parseCommandLine({"-o", "out", "x"})));
 }
 
 // Each refused command line names the option and what is wrong, in one line.
@@ -127,7 +137,7 @@ TEST(CommandLine, AnExistingFileOfTheWholeTailWins) {
            {{"-h"}, CommandAction::Help, {}, false},
            {{"-H"}, CommandAction::Help, {}, false},
            {{"--Version "}, CommandAction::Version, {}, false},
-           {{"-q"}, CommandAction::Refuse, {}, false},
+           {{"-z"}, CommandAction::Refuse, {}, false},
        }) {
     const CommandLine line = readCommandLine(files, c.args);
     EXPECT_EQ(line.action, c.action) << c.args[0];

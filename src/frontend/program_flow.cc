@@ -19,8 +19,9 @@ namespace tavrin {
 
 namespace {
 
-// Runs one mode to its end and returns the exit status.
-int runMode(Console& console, TextFiles& files, Mode mode, const RunSettings& settings) {
+// Runs one mode to its end and returns the exit status; a reader's outcome goes to read.
+int runMode(Console& console, TextFiles& files, Mode mode, const RunSettings& settings,
+            ReadOutcome* read) {
   switch (mode) {
     case Mode::EncodeBinary: {
       ScriptWriter writer(console, files, settings);
@@ -31,9 +32,9 @@ int runMode(Console& console, TextFiles& files, Mode mode, const RunSettings& se
       break;
     }
     case Mode::ExtractScript:
-      return extractScript(console, files, settings);
+      return extractScript(console, files, settings, read);
     case Mode::FilterMessage:
-      return filterMessage(console, files, settings);
+      return filterMessage(console, files, settings, read);
     case Mode::WrapMessage:
       splitMessage(console, files, settings);
       break;
@@ -65,7 +66,8 @@ ModeChoice chooseMode(Console& console, const CommandLine& line, TextFiles& file
   settings.utf8Names = console.utf8Text();
   std::string tail = commandTail(line.words);
   showBanner(console);
-  const InputSelection input = selectInputFile(console, files, tail, settings);
+  const InputSelection input =
+      selectInputFile(console, files, tail, settings, commandTailAsGiven(line.words));
   if (input.length == 0) {
     return {std::nullopt, input.answersEnded ? kNothingDoneExitStatus : kNormalExitStatus};
   }
@@ -79,7 +81,7 @@ ModeChoice chooseMode(Console& console, const CommandLine& line, TextFiles& file
   // Told how to write the file, the run does not look for a capture deeper in it.
   if (!told) {
     const DeepCapture deep = proposeDeepCapture(console, files, settings);
-    if (deep.refused) return {std::nullopt, kErrorExitStatus};
+    if (deep.refused) return {std::nullopt, kErrorExitStatus, true};
     if (deep.mode) return {deep.mode};
   }
   if (std::optional<Mode> mode = askRunSettings(console, found, input.length, settings)) {
@@ -93,16 +95,36 @@ namespace {
 // The end step around the choice of mode and the mode itself: every file closed, and a
 // failure anywhere shown with the error report.
 template <class Choose>
-int runChosen(Console& console, TextFiles& files, bool screenIsTerminal, Choose choose) {
+int runChosen(Console& console, TextFiles& files, bool screenIsTerminal, Choose choose,
+              RunRecord* record = nullptr) {
   RunSettings settings;
+  RunRecord unused;
+  RunRecord& r = record != nullptr ? *record : unused;
+  if (record != nullptr) files.noteWrittenFiles();
+  const auto settle = [&](int status) {
+    if (!settings.inputSpelling.empty()) r.inputs = {settings.inputSpelling};
+    r.files = files.writtenFiles();
+    r.status = status;
+    if (r.read && !r.read->failure.empty()) {
+      r.failed = true;
+      r.error = r.read->failure;
+    }
+    return status;
+  };
   try {
     try {
       initSharedTables(console);
       const ModeChoice choice = choose(settings);
       int status = choice.status;
-      if (choice.mode) status = runMode(console, files, *choice.mode, settings);
+      r.withoutPage1 = choice.withoutPage1;
+      if (choice.mode) {
+        r.mode = choice.mode;
+        ReadOutcome read;
+        status = runMode(console, files, *choice.mode, settings, &read);
+        if (read.cut || !read.failure.empty()) r.read = read;
+      }
       files.closeAll();
-      return status;
+      return settle(status);
     } catch (const std::bad_alloc&) {
       throw TavrinError(kOutOfStringSpace);
     }
@@ -110,6 +132,9 @@ int runChosen(Console& console, TextFiles& files, bool screenIsTerminal, Choose 
     // With --yes the run never waits for a key, "Hit any key" included.
     showErrorReport(console, error, screenIsTerminal && !settings.answers.yes);
     closeAfterFailure(files);
+    settle(kErrorExitStatus);
+    r.failed = true;
+    r.error = error.reportLine();
     return kErrorExitStatus;
   }
 }
@@ -123,10 +148,11 @@ int runProgram(Console& console, TextFiles& files, const std::vector<std::string
   });
 }
 
-int runProgram(Console& console, TextFiles& files, const CommandLine& line, bool screenIsTerminal) {
-  return runChosen(console, files, screenIsTerminal, [&](RunSettings& settings) {
-    return chooseMode(console, line, files, settings);
-  });
+int runProgram(Console& console, TextFiles& files, const CommandLine& line, bool screenIsTerminal,
+               RunRecord* record) {
+  return runChosen(
+      console, files, screenIsTerminal,
+      [&](RunSettings& settings) { return chooseMode(console, line, files, settings); }, record);
 }
 
 }  // namespace tavrin

@@ -10,6 +10,7 @@
 #include "common/run_settings.h"
 #include "console/console.h"
 #include "frontend/command_line.h"
+#include "frontend/run_record.h"
 #include "textio/text_files.h"
 
 namespace tavrin {
@@ -23,8 +24,9 @@ inline constexpr int kNothingDoneExitStatus = 1;
 inline constexpr int kNormalExitStatus = 0;
 
 struct ModeChoice {
-  std::optional<Mode> mode;  // nothing when the run ends without a mode
-  int status = 0;            // the exit status of a run that ends without a mode
+  std::optional<Mode> mode;   // nothing when the run ends without a mode
+  int status = 0;             // the exit status of a run that ends without a mode
+  bool withoutPage1 = false;  // ended on a script found without its page 1
 };
 
 // Reads the command line (options and the input name), shows the banner, selects and
@@ -42,7 +44,9 @@ ModeChoice chooseMode(Console& console, const CommandLine& line, TextFiles& file
 // was done.
 int runProgram(Console& console, TextFiles& files, const std::vector<std::string>& args,
                bool screenIsTerminal);
-// The same for a command line already read.
-int runProgram(Console& console, TextFiles& files, const CommandLine& line, bool screenIsTerminal);
+// The same for a command line already read; record, when given, gets the run's result
+// (files written included), all but the exit status of a write error after the run.
+int runProgram(Console& console, TextFiles& files, const CommandLine& line, bool screenIsTerminal,
+               RunRecord* record = nullptr);
 
 }  // namespace tavrin

@@ -220,7 +220,7 @@ void finishSplit(MessageSplitter& s) {
   s.console.locate(s.statusRow, s.statusColumn);
   s.console.writeLine(kMarkEraser);
   s.console.writeLine();
-  s.console.writeLine(kComplete);
+  s.console.writeResult(kComplete);
 }
 
 }  // namespace

@@ -14,6 +14,14 @@ constexpr int kTemporaryAttempts = 1000;
 
 }  // namespace
 
+std::unique_ptr<File> FileSystem::openStandardOutput() {
+  throw FileSystemError(FileFailure::Unavailable);
+}
+
+std::unique_ptr<File> FileSystem::openStandardInput() {
+  throw FileSystemError(FileFailure::Unavailable);
+}
+
 FileSystem::FileSystem() : resolver_(*this) {}
 FileSystem::~FileSystem() = default;
 

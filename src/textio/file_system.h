@@ -57,6 +57,9 @@ class File {
   virtual void setPermissions(uint32_t permissions) = 0;
   // Closes the file, reporting a failure of writes the system had still held back.
   virtual void close() = 0;
+  // No regular file (a pipe, a terminal, a device): bytes are read and written in order,
+  // each offset the one after the bytes before, and the length says nothing.
+  virtual bool inOrderOnly() { return false; }
 };
 
 // How a file is opened for writing. None of them follows a symbolic link in the last
@@ -91,6 +94,10 @@ class FileSystem {
   virtual std::vector<std::string> list(const std::string& dir) = 0;
   // The absolute path of the current directory ("" when unknown).
   virtual std::string currentDirectory() = 0;
+  // The process's standard output and input, written or read in order; Unavailable where
+  // there are none.
+  virtual std::unique_ptr<File> openStandardOutput();
+  virtual std::unique_ptr<File> openStandardInput();
   // A new, empty file for the run's own use, read and written, that no name leads to: it
   // stands in $TMPDIR (/tmp when unset) and is gone when it is closed, however the run ends.
   virtual std::unique_ptr<File> openScratch() = 0;

@@ -45,6 +45,21 @@ inline bool appendBuffered(Channel& c, std::string_view bytes, std::string_view 
   return true;
 }
 
+// The longest line end: what a writer in order keeps back when its buffer is full.
+constexpr std::size_t kKeptBack = 2;
+
+// A full buffer of a channel written in order goes out but for its last bytes, which move
+// to its front.
+void writeOutKeepingTail(Channel& c) {
+  const std::size_t out = c.filled - kKeptBack;
+  const int64_t at = c.bufferStart;
+  writeAt(c, c.buffer.data(), out, at);
+  std::memmove(c.buffer.data(), c.buffer.data() + out, kKeptBack);
+  c.bufferStart += static_cast<int64_t>(out);
+  c.filled = kKeptBack;
+  c.pendingEnd = kKeptBack;
+}
+
 void prepareWrite(Channel& c) {
   if (c.pendingWrite) return;
   c.bufferStart = c.position();
@@ -53,6 +68,38 @@ void prepareWrite(Channel& c) {
   c.cursor = 0;
   c.pendingWrite = true;
 }
+
+void noteWritten(std::vector<TextFiles::WrittenFile>& written, const std::string& name,
+                 int64_t size) {
+  if (written.empty() || written.back().name != name) {
+    written.push_back({name, size});
+  } else {
+    written.back().size = size;
+  }
+}
+
+// The pieces an input read in order is copied in.
+constexpr std::size_t kScratchChunk = 64 * 1024;
+
+// The stand-in of an input, opened again: reads go to the copy, which stays open.
+class BorrowedFile : public File {
+ public:
+  explicit BorrowedFile(File& file) : file_(file) {}
+  std::size_t readAt(char* into, std::size_t n, int64_t offset) override {
+    return file_.readAt(into, n, offset);
+  }
+  void writeAt(const char*, std::size_t, int64_t) override {
+    throw FileSystemError(FileFailure::Denied);
+  }
+  int64_t length() override { return file_.length(); }
+  void truncate(int64_t) override { throw FileSystemError(FileFailure::Denied); }
+  EntryInfo info() override { return file_.info(); }
+  void setPermissions(uint32_t) override { throw FileSystemError(FileFailure::Denied); }
+  void close() override {}
+
+ private:
+  File& file_;
+};
 
 bool validName(const std::string& name) {
   return !name.empty() && name.find('\0') == std::string::npos;
@@ -124,7 +171,11 @@ void TextFiles::openFile(const FileName& name, OpenMode mode, int channel, std::
     switch (mode) {
       case OpenMode::Input:
       case OpenMode::Binary:
-        c->owned = fs_.openInput(name.given);
+        if (standIn_ && name.given == standInName_) {
+          c->owned = std::make_unique<BorrowedFile>(*standIn_);
+        } else {
+          c->owned = fs_.openInput(name.given);
+        }
         break;
       case OpenMode::Fresh:
         c->owned = fs_.createFresh(name.given);
@@ -137,6 +188,9 @@ void TextFiles::openFile(const FileName& name, OpenMode mode, int channel, std::
         break;
       case OpenMode::Update:
         c->owned = fs_.openOutput(name.given, WriteOpen::Update);
+        break;
+      case OpenMode::StandardOutput:
+        c->owned = fs_.openStandardOutput();
         break;
       case OpenMode::Rebuilt:
         // Checked before anything is made: the file the other channel has open is never
@@ -163,6 +217,7 @@ void TextFiles::openFile(const FileName& name, OpenMode mode, int channel, std::
     throw c->error(e.kind(), FileAction::Opening);
   }
 
+  c->inOrder = c->file->inOrderOnly();
   c->writeCapacity = std::max<std::size_t>(bufferSize, 1);
   std::size_t size = c->writeCapacity;
   if (!isWriting(mode) || isBinary(mode)) size = std::max(size, kMinReadAhead);
@@ -256,7 +311,13 @@ void TextFiles::writeBytes(int number, std::string_view bytes) {
   prepareWrite(c);
   const std::size_t capacity = c.writeCapacity;
   while (!bytes.empty()) {
-    if (c.filled == capacity) writeOut(c);
+    if (c.filled == capacity) {
+      if (c.inOrder && capacity > kKeptBack && c.pendingEnd == c.filled) {
+        writeOutKeepingTail(c);
+      } else {
+        writeOut(c);
+      }
+    }
     if (c.pendingEnd == 0 && bytes.size() >= capacity) {
       int64_t at = c.bufferStart;
       c.bufferStart += static_cast<int64_t>(bytes.size());
@@ -288,6 +349,12 @@ void TextFiles::closeFile(int number) {
     c->pending->abandon();
     return;
   }
+  if (written_ && isWriting(c->mode)) {
+    // A take-back at the very end leaves the bytes it moved back over in the file.
+    const int64_t size =
+        onFile(*c, action, [&](File& f) { return c->inOrder ? c->position() : f.length(); });
+    noteWritten(*written_, c->name, size);
+  }
   onFile(*c, action, [](File& f) { f.close(); });
   std::string().swap(c->lineCopy);
   retired_ = std::move(c);
@@ -299,6 +366,61 @@ void TextFiles::commitFile(int number) {
   std::unique_ptr<Channel> taken = std::move(channels_[number - 1]);
   writeOut(*taken);
   onFile(*taken, FileAction::Writing, [&](File&) { taken->pending->commit(); });
+  if (written_) noteWritten(*written_, taken->pending->hostPath(), taken->position());
+}
+
+bool TextFiles::inOrderOnly(int number) { return channel(number).inOrder; }
+
+void TextFiles::openStandardInput(int number) {
+  if (number != 1 && number != 2) throw TavrinError(kBadFileNumber);
+  if (channels_[number - 1]) throw TavrinError(kFileAlreadyOpen);
+  auto c = std::make_unique<Channel>();
+  c->name = std::string(kStandardInputName);
+  c->mode = OpenMode::Binary;
+  try {
+    c->owned = fs_.openStandardInput();
+  } catch (const FileSystemError& e) {
+    throw c->error(e.kind(), FileAction::Opening);
+  }
+  c->file = c->owned.get();
+  c->inOrder = true;
+  c->writeCapacity = 1;
+  c->buffer.resize(kMinReadAhead);
+  channels_[number - 1] = std::move(c);
+}
+
+void TextFiles::readIntoScratch(int number, const FileName& fileName) {
+  Channel& c = channel(number);
+  if (c.mode != OpenMode::Binary || c.position() != 0) throw TavrinError(kBadFileMode);
+  const std::string name = c.name;
+  std::unique_ptr<File> copy;
+  try {
+    copy = fs_.openScratch();
+  } catch (const FileSystemError& e) {
+    throw FileError(e.kind(), FileAction::Opening, name);
+  }
+  std::vector<char> chunk(kScratchChunk);
+  int64_t at = 0;
+  for (;;) {
+    const std::size_t n = onFile(c, FileAction::Reading,
+                                 [&](File& f) { return f.readAt(chunk.data(), chunk.size(), at); });
+    if (n == 0) break;
+    try {
+      copy->writeAt(chunk.data(), n, at);
+    } catch (const FileSystemError& e) {
+      throw FileError(e.kind(), FileAction::Writing, name);
+    }
+    at += static_cast<int64_t>(n);
+  }
+  closeFile(number);
+  standIn_ = std::move(copy);
+  standInName_ = fileName.given;
+  openFile(fileName, OpenMode::Binary, number);
+}
+
+const std::vector<TextFiles::WrittenFile>& TextFiles::writtenFiles() const {
+  static const std::vector<WrittenFile> kNone;
+  return written_ ? *written_ : kNone;
 }
 
 const std::string& TextFiles::rebuiltName(int number) const {

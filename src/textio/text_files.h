@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "textio/file_system.h"
 
@@ -33,9 +34,14 @@ enum class OpenMode {
   // Writing the rebuilt file of extraction: bytes go into a new temporary file that takes
   // the name's place only by commitFile (see PendingFile).
   Rebuilt,
+  // Writing text to standard output, in order (the name only names it in messages).
+  StandardOutput,
 };
 
 inline constexpr std::size_t kDefaultBufferSize = 512;
+
+// The name standard input is opened under (see TextFiles::openStandardInput).
+inline constexpr std::string_view kStandardInputName = "-";
 
 // The longest line the reader keeps: 1 MiB. A longer line is read to its end all the same.
 inline constexpr std::size_t kMaxLineLength = 1024 * 1024;
@@ -115,6 +121,18 @@ class TextFiles {
   void writeBytes(int channel, std::string_view bytes);
 
   int64_t fileLength(int channel);
+  // The channel's file is no regular file (a pipe, a terminal, a device): it is read or
+  // written in order only, and what went out cannot be written again (a line end just
+  // written can still be taken back).
+  bool inOrderOnly(int channel);
+
+  // Opens standard input on the channel in binary mode, under the name "-".
+  void openStandardInput(int channel);
+  // Reads the file open on the channel, in binary mode at its first byte, to its end into
+  // an unnamed temporary file (FileSystem::openScratch), which from then on stands for the
+  // name: the channel is open on the copy at its first byte, and every later opening for
+  // reading of a name whose given spelling is `given` reads the copy. One copy at a time.
+  void readIntoScratch(int channel, const FileName& name);
 
   // Closes the file. A Rebuilt file closed this way is abandoned (see PendingFile).
   void closeFile(int channel);
@@ -130,6 +148,17 @@ class TextFiles {
   // True when the name resolves to the same file as the one open on the channel.
   bool sameFileAsOpen(const std::string& name, int channel) const;
 
+  // A file the run wrote, as it was when closed: its name and its length in bytes.
+  struct WrittenFile {
+    std::string name;
+    int64_t size = 0;
+  };
+  // From now on every file written and closed (or committed) is noted, in that order; a
+  // file written again right after (a filter that starts over) is noted once, as it ended.
+  // Off unless asked, since a wrap writes thousands.
+  void noteWrittenFiles() { written_.emplace(); }
+  const std::vector<WrittenFile>& writtenFiles() const;
+
   struct Channel;
 
  private:
@@ -141,6 +170,10 @@ class TextFiles {
   // The last channel closed: its buffer serves the next channel that asks for one of the
   // same size (a wrap opens thousands of page files one after another).
   std::unique_ptr<Channel> retired_;
+  std::optional<std::vector<WrittenFile>> written_;
+  // The copy of an input that can be read in order only, and the name it stands for.
+  std::unique_ptr<File> standIn_;
+  std::string standInName_;
 };
 
 }  // namespace tavrin

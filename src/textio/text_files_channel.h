@@ -33,7 +33,8 @@ constexpr char kCtrlZ = 26;
 inline bool isWriting(OpenMode mode) { return mode != OpenMode::Input && mode != OpenMode::Binary; }
 // Text modes that only write: reading lines from them is refused.
 inline bool writesOnly(OpenMode mode) {
-  return mode == OpenMode::Output || mode == OpenMode::Append || mode == OpenMode::Fresh;
+  return mode == OpenMode::Output || mode == OpenMode::Append || mode == OpenMode::Fresh ||
+         mode == OpenMode::StandardOutput;
 }
 inline bool isBinary(OpenMode mode) {
   return mode == OpenMode::Binary || mode == OpenMode::Update || mode == OpenMode::Rebuilt;
@@ -91,6 +92,9 @@ struct TextFiles::Channel {
   std::size_t cursor = 0;
   bool pendingWrite = false;
   bool ctrlZMet = false;  // the Ctrl-Z that ends the file has been read up to
+  // Written in order only (a pipe, standard output): a full buffer keeps its last bytes
+  // back, so that a line end just written can still be taken back.
+  bool inOrder = false;
 
   // What is known of the Ctrl-Z bytes of an input: one at a file offset below
   // ordinaryCtrlZBelow has an ordinary byte after it and is part of its line; from
