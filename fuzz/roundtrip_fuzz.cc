@@ -19,7 +19,7 @@
 #include "split/line_wrapper.h"
 #include "split/message_splitter.h"
 #include "support/reference_lines.h"
-#include "textio/text_files.h"
+#include "textio/file_system.h"
 
 namespace {
 
@@ -73,9 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     wrap.tabWidth = tavrin::kKeepTabs;
     wrap.pageLength = pageLength;
     wrap.reservedLines = reservedLines;
-    tavrin::TextFiles files;
+    auto fs = tavrin::makePosixFileSystem();
     try {
-      tavrin::splitMessage(console, files, wrap);
+      tavrin::splitMessage(console, *fs, wrap);
     } catch (const tavrin::TavrinError&) {
       dir.clean();  // a line past 1 MiB: no text for this round trip
       return 0;
@@ -104,9 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   {
     tavrin::ScriptedKeys answer("\r");
     tavrin::Console filterConsole(25, nullptr, &answer);
-    tavrin::TextFiles files;
+    auto fs = tavrin::makePosixFileSystem();
     try {
-      tavrin::filterMessage(filterConsole, files, filter);
+      tavrin::filterMessage(filterConsole, *fs, filter);
     } catch (const tavrin::TavrinError& e) {
       failure = e.reportLine();
     }

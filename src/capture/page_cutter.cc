@@ -323,14 +323,14 @@ CutCapture PageCutter::finish(int64_t end) {
   return std::move(s.cut);
 }
 
-int64_t firstPagePosition(Console& console, TextFiles& files, int channel, int64_t markerPosition,
+int64_t firstPagePosition(Console& console, LineReader& reader, int64_t markerPosition,
                           CaptureFormat format) {
   if (markerPosition <= 1) return markerPosition;
   // The line read from the byte before the marker ends there when that byte ends a line.
   std::string_view line;
-  files.setPosition(channel, markerPosition - 1);
-  files.readLineWithin(channel, line);
-  const int64_t afterLine = files.position(channel);
+  reader.seek(markerPosition - 1);
+  if (reader.next(line) == LineRead::None) return markerPosition;
+  const int64_t afterLine = reader.position();
   if (afterLine <= markerPosition || line.empty()) return markerPosition;
   // A Ctrl-Z before the marker is the end mark of a page file saved before it: the marker
   // begins its line all the same.
@@ -341,10 +341,12 @@ int64_t firstPagePosition(Console& console, TextFiles& files, int channel, int64
   const FormatLines kinds = FormatLines::of(format);
   const std::optional<int64_t> page = kinds.startedPage(classifyPageLine(line.substr(1)));
   if (!page) return markerPosition;
-  while (!files.atEnd(channel)) {
+  for (;;) {
     console.throwIfEnding();
-    const int64_t begin = files.position(channel);
-    if (files.readLineWithin(channel, line) && kinds.startedPage(classifyPageLine(line)) == page) {
+    const LineRead read = reader.next(line);
+    if (read == LineRead::None) break;
+    const int64_t begin = reader.lineStart();
+    if (read == LineRead::Line && kinds.startedPage(classifyPageLine(line)) == page) {
       // A copy that begins a line: the one inside a line is no page. A message is cut from
       // the line after it, so that no page in between is lost.
       return format == CaptureFormat::Script ? begin : afterLine;
@@ -353,10 +355,10 @@ int64_t firstPagePosition(Console& console, TextFiles& files, int channel, int64
   return markerPosition;
 }
 
-CutCapture cutCapture(Console& console, TextFiles& files, int channel, int64_t markerPosition,
+CutCapture cutCapture(Console& console, LineReader& reader, int64_t markerPosition,
                       CaptureFormat format) {
   if (markerPosition != kNoScriptMarker) {
-    markerPosition = firstPagePosition(console, files, channel, markerPosition, format);
+    markerPosition = firstPagePosition(console, reader, markerPosition, format);
   }
   PageCutter cutter(format, true);
   // A script's later pages may stand before its page 1, so the whole input is read; a
@@ -364,22 +366,21 @@ CutCapture cutCapture(Console& console, TextFiles& files, int channel, int64_t m
   // recovery page is looked for.
   const bool script = format == CaptureFormat::Script;
   std::string_view line;
-  files.setPosition(channel, 1);
-  while (!script && !files.atEnd(channel) && files.position(channel) < markerPosition) {
+  reader.seek(1);
+  while (!script && reader.position() < markerPosition) {
     console.throwIfEnding();
-    const int64_t begin = files.position(channel);
-    files.readLineWithin(channel, line);
-    if (files.position(channel) > markerPosition) break;
-    cutter.takeRecoveryLine(line, begin);
+    if (reader.next(line) == LineRead::None) break;
+    if (reader.lineStart() >= markerPosition || reader.position() > markerPosition) break;
+    cutter.takeRecoveryLine(line, reader.lineStart());
   }
-  files.setPosition(channel, script ? 1 : markerPosition);
+  reader.seek(script ? 1 : markerPosition);
   bool markerPassed = !script;
-  while (!cutter.done() && !files.atEnd(channel)) {
+  while (!cutter.done()) {
     console.throwIfEnding();
-    const int64_t begin = files.position(channel);
     // A line too long to keep is no page-break line; the reader meets it if a page holds it.
-    files.readLineWithin(channel, line);
-    const int64_t end = files.position(channel);
+    if (reader.next(line) == LineRead::None) break;
+    const int64_t begin = reader.lineStart();
+    const int64_t end = reader.position();
     if (!markerPassed && begin >= markerPosition) {
       markerPassed = true;
       cutter.startPage1At(begin);
@@ -387,13 +388,13 @@ CutCapture cutCapture(Console& console, TextFiles& files, int channel, int64_t m
       // The marker stands inside this line: page 1 begins there, and what comes before it
       // on the line is no part of any page.
       cutter.closeAt(begin);
-      files.setPosition(channel, markerPosition);
+      reader.seek(markerPosition);
     } else {
       cutter.take(line, begin, end);
     }
   }
-  CutCapture cut = cutter.finish(files.position(channel));
-  applyRecoveryPage(console, files, channel, format, cut);
+  CutCapture cut = cutter.finish(reader.position());
+  applyRecoveryPage(console, reader, format, cut);
   return cut;
 }
 
@@ -401,9 +402,9 @@ std::vector<std::string> reportLines(const CaptureReport& report) {
   std::vector<std::string> lines;
   if (!report.missing.empty()) {
     const bool single = onePage(report.missing);
-    addLines(lines, listLines(single ? "Missing: page " : "Missing: pages ",
-                              pageItems(report.missing),
-                              report.recoveryShort ? "; the recovery page rebuilds one." : "."));
+    addLines(lines,
+             listLines(single ? "Missing: page " : "Missing: pages ", pageItems(report.missing),
+                       report.recoveryShort ? "; the recovery page rebuilds one." : "."));
   }
   if (!report.damaged.empty()) {
     const bool single = onePage(report.damaged);

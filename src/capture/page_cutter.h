@@ -12,7 +12,7 @@
 
 #include "console/console.h"
 #include "format/page_line.h"
-#include "textio/text_files.h"
+#include "textio/line_reader.h"
 
 namespace tavrin {
 
@@ -21,7 +21,7 @@ enum class CaptureFormat {
   Message,  // a split message: pages begin at "'>>> Start of page N"
 };
 
-// Bytes [begin, end) of the input, in the 1-based positions of TextFiles. Every range
+// Bytes [begin, end) of the input, in the 1-based positions of the line reader. Every range
 // begins and ends between two lines as the line reader cuts them (the first may begin at a
 // marker inside a line). A page rebuilt from the recovery page is no bytes of the input:
 // its range stands for CutCapture::rebuilt[rebuilt].
@@ -131,17 +131,17 @@ inline constexpr int64_t kNoScriptMarker = INT64_MAX;
 // line further on; the copy inside the line is then no page: a script's page 1 begins at
 // that copy, a message is cut from the line after the one holding it. A Ctrl-Z alone
 // before the marker (a page file's end mark) leaves the marker at the start of its line.
-int64_t firstPagePosition(Console& console, TextFiles& files, int channel, int64_t markerPosition,
+int64_t firstPagePosition(Console& console, LineReader& reader, int64_t markerPosition,
                           CaptureFormat format);
 
-// Reads the input open on channel (input mode) and cuts it into its pages. A script's page 1
+// Reads the input and cuts it into its pages. A script's page 1
 // begins at firstPagePosition, where the marker was found, and the lines before it are
 // searched too, since later pages may have been saved first; a message is cut from
 // firstPagePosition on. A page 1 begins a second posting only when the posting before has its
 // page 1 and has ended (the trailer's last line, the closing snip banner); a script gives its
 // first posting only. A line too long to keep is passed over; failures to read propagate,
 // and so does an ending signal, which the console is asked about at every line.
-CutCapture cutCapture(Console& console, TextFiles& files, int channel, int64_t markerPosition,
+CutCapture cutCapture(Console& console, LineReader& reader, int64_t markerPosition,
                       CaptureFormat format);
 
 // The lines that tell the report, in the order they are shown; none for whole pages in order.

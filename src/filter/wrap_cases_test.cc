@@ -57,8 +57,8 @@ WrapResult wrapAndFilter(const std::string& line, int tabWidth) {
   wrap.pageLength = 999;
   wrap.reservedLines = 0;
   {
-    TextFiles files;
-    splitMessage(console, files, wrap);
+    auto fs = makePosixFileSystem();
+    splitMessage(console, *fs, wrap);
   }
   const std::string page = readFile("W1.TV");
   Lines lines;
@@ -76,8 +76,8 @@ WrapResult wrapAndFilter(const std::string& line, int tabWidth) {
   filter.defaultPrefix = "W";
   filter.markerPosition = static_cast<int64_t>(page.find("'>>> Start of page 1.")) + 1;
   {
-    TextFiles files;
-    filterMessage(console, files, filter);
+    auto fs = makePosixFileSystem();
+    filterMessage(console, *fs, filter);
   }
   result.filtered = readFile("W.OUT");
   return result;

@@ -8,6 +8,7 @@
 #include "format/message_format.h"
 #include "format/page_line.h"
 #include "format/script_format.h"
+#include "textio/byte_reader.h"
 
 namespace tavrin {
 
@@ -85,9 +86,9 @@ Mode classifyBlock(std::string_view block, int64_t& markerPosition) {
   return contentClass(block);
 }
 
-Mode classifyInput(TextFiles& files, int64_t length, RunSettings& settings, bool markersCount) {
+Mode classifyInput(FileSystem& fs, int64_t length, RunSettings& settings, bool markersCount) {
   auto n = static_cast<std::size_t>(std::min<int64_t>(length, kClassifyBlockSize));
-  std::string block = files.readUpTo(1, n);
+  std::string block = ByteReader(fs, {settings.inputName, settings.inputSpelling}).readUpTo(n);
   return markersCount ? classifyBlock(block, settings.markerPosition) : contentClass(block);
 }
 

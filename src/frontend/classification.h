@@ -8,7 +8,8 @@
 #include <string_view>
 
 #include "common/run_settings.h"
-#include "textio/text_files.h"
+#include "textio/file_name.h"
+#include "textio/file_system.h"
 
 namespace tavrin {
 
@@ -30,10 +31,9 @@ Mode classifyBlock(std::string_view block, int64_t& markerPosition);
 // the start of block; markers play no part.
 Mode contentClass(std::string_view block);
 
-// classifyBlock on the first bytes of the file open on channel 1 (length bytes long);
+// classifyBlock on the first bytes of the input (settings.inputName, length bytes long);
 // sets settings.markerPosition for a script or a split message. Without markersCount only
 // the content class is told.
-Mode classifyInput(TextFiles& files, int64_t length, RunSettings& settings,
-                   bool markersCount = true);
+Mode classifyInput(FileSystem& fs, int64_t length, RunSettings& settings, bool markersCount = true);
 
 }  // namespace tavrin

@@ -94,10 +94,10 @@ TEST(Classification, OnlyTheFirst4096BytesOfTheFileAreSearched) {
     std::string bytes = text(c.markerAt - 1) + marker;
     bytes += text(5000 - bytes.size());
     testing::writeFile("big.txt", bytes);
-    TextFiles files;
-    files.openFile("big.txt", OpenMode::Binary, 1);
+    auto fs = makePosixFileSystem();
     RunSettings settings;
-    EXPECT_EQ(classifyInput(files, 5000, settings), c.expected) << c.markerAt;
+    settings.inputName = "big.txt";
+    EXPECT_EQ(classifyInput(*fs, 5000, settings), c.expected) << c.markerAt;
     EXPECT_EQ(settings.markerPosition, c.markerPosition) << c.markerAt;
   }
 }

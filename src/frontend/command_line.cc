@@ -10,6 +10,7 @@
 #include "common/utf8.h"
 #include "console/output_channel.h"
 #include "frontend/input_selection.h"
+#include "textio/byte_reader.h"
 #include "textio/error_report.h"
 
 namespace tavrin {
@@ -220,14 +221,13 @@ CommandLine refused(CommandLine line) {
 }
 
 // True when the name opens for reading: an existing file.
-bool namesExistingFile(TextFiles& files, const std::string& name) {
+bool namesExistingFile(FileSystem& fs, const std::string& name) {
   if (name.empty()) return false;
   try {
-    files.openFile(name, OpenMode::Input, 1);
+    ByteReader opened(fs, name);
   } catch (const TavrinError&) {
     return false;
   }
-  files.closeFile(1);
   return true;
 }
 
@@ -281,15 +281,15 @@ bool screenOnStandardError(const CommandLine& line) {
          (line.answers.output && *line.answers.output == kStandardStreamName);
 }
 
-CommandLine readCommandLine(TextFiles& files, const std::vector<std::string>& args, bool utf8) {
+CommandLine readCommandLine(FileSystem& fs, const std::vector<std::string>& args, bool utf8) {
   const std::string tail = commandTail(args);
   const std::string upperTail = upperCase(tail);
   CommandLine plain;
   plain.words = args;
   CommandLine line = parseCommandLine(args, utf8);
   const bool onlyWords = line.action == CommandAction::Run && line.words == args;
-  if (onlyWords || namesExistingFile(files, commandTailAsGiven(args)) ||
-      namesExistingFile(files, tail)) {
+  if (onlyWords || namesExistingFile(fs, commandTailAsGiven(args)) ||
+      namesExistingFile(fs, tail)) {
     return plain;
   }
   if (upperTail == "--HELP" || upperTail == "-H") line.action = CommandAction::Help;

@@ -122,7 +122,8 @@ TEST(CommandLine, AnExistingFileOfTheWholeTailWins) {
   TempDir dir;
   writeFile("-y notes", "x");
   writeFile("--help", "x");
-  TextFiles files;
+  auto fs = makePosixFileSystem();
+  const std::size_t open = testing::openDescriptorCount();
   struct Case {
     std::vector<std::string> args;
     CommandAction action;
@@ -139,13 +140,13 @@ TEST(CommandLine, AnExistingFileOfTheWholeTailWins) {
            {{"--Version "}, CommandAction::Version, {}, false},
            {{"-z"}, CommandAction::Refuse, {}, false},
        }) {
-    const CommandLine line = readCommandLine(files, c.args);
+    const CommandLine line = readCommandLine(*fs, c.args);
     EXPECT_EQ(line.action, c.action) << c.args[0];
     if (c.action != CommandAction::Run) continue;
     EXPECT_EQ(line.words, c.words) << c.args[0];
     EXPECT_EQ(line.answers.yes, c.yes) << c.args[0];
   }
-  EXPECT_FALSE(files.isOpen(1));
+  EXPECT_EQ(testing::openDescriptorCount(), open);  // the look left nothing open
 }
 
 }  // namespace

@@ -20,11 +20,11 @@ namespace tavrin {
 namespace {
 
 // Runs one mode to its end and returns the exit status; a reader's outcome goes to read.
-int runMode(Console& console, TextFiles& files, Mode mode, const RunSettings& settings,
+int runMode(Console& console, FileSystem& fs, Mode mode, const RunSettings& settings,
             ReadOutcome* read) {
   switch (mode) {
     case Mode::EncodeBinary: {
-      ScriptWriter writer(console, files, settings);
+      ScriptWriter writer(console, fs, settings);
       beginScript(writer);
       encodeInput(writer);
       writeTrailer(writer);
@@ -32,34 +32,26 @@ int runMode(Console& console, TextFiles& files, Mode mode, const RunSettings& se
       break;
     }
     case Mode::ExtractScript:
-      return extractScript(console, files, settings, read);
+      return extractScript(console, fs, settings, read);
     case Mode::FilterMessage:
-      return filterMessage(console, files, settings, read);
+      return filterMessage(console, fs, settings, read);
     case Mode::WrapMessage:
-      splitMessage(console, files, settings);
+      splitMessage(console, fs, settings);
       break;
   }
   return kNormalExitStatus;
-}
-
-// Closes every file after a failure; a second failure while doing so changes nothing.
-void closeAfterFailure(TextFiles& files) {
-  try {
-    files.closeAll();
-  } catch (...) {
-  }
 }
 
 }  // namespace
 
 void initSharedTables(Console& console) { console.setCursorVisible(false); }
 
-ModeChoice chooseMode(Console& console, TextFiles& files, const std::vector<std::string>& args,
+ModeChoice chooseMode(Console& console, FileSystem& fs, const std::vector<std::string>& args,
                       RunSettings& settings) {
-  return chooseMode(console, readCommandLine(files, args, console.utf8Text()), files, settings);
+  return chooseMode(console, readCommandLine(fs, args, console.utf8Text()), fs, settings);
 }
 
-ModeChoice chooseMode(Console& console, const CommandLine& line, TextFiles& files,
+ModeChoice chooseMode(Console& console, const CommandLine& line, FileSystem& fs,
                       RunSettings& settings) {
   if (line.action != CommandAction::Run) return {std::nullopt, commandLineStatus(line.action)};
   settings.answers = line.answers;
@@ -67,7 +59,7 @@ ModeChoice chooseMode(Console& console, const CommandLine& line, TextFiles& file
   std::string tail = commandTail(line.words);
   showBanner(console);
   const InputSelection input =
-      selectInputFile(console, files, tail, settings, commandTailAsGiven(line.words));
+      selectInputFile(console, fs, tail, settings, commandTailAsGiven(line.words));
   if (input.length == 0) {
     return {std::nullopt, input.answersEnded ? kNothingDoneExitStatus : kNormalExitStatus};
   }
@@ -76,11 +68,11 @@ ModeChoice chooseMode(Console& console, const CommandLine& line, TextFiles& file
   // Told to encode or to wrap, the run writes the file as told even when its first bytes
   // hold a marker: it is then a text about captures.
   const bool told = settings.answers.script.has_value();
-  Mode found = classifyInput(files, input.length, settings, !told);
+  Mode found = classifyInput(fs, input.length, settings, !told);
   if (found == Mode::ExtractScript || found == Mode::FilterMessage) return {found};
   // Told how to write the file, the run does not look for a capture deeper in it.
   if (!told) {
-    const DeepCapture deep = proposeDeepCapture(console, files, settings);
+    const DeepCapture deep = proposeDeepCapture(console, fs, settings);
     if (deep.refused) return {std::nullopt, kErrorExitStatus, true};
     if (deep.mode) return {deep.mode};
   }
@@ -95,15 +87,15 @@ namespace {
 // The end step around the choice of mode and the mode itself: every file closed, and a
 // failure anywhere shown with the error report.
 template <class Choose>
-int runChosen(Console& console, TextFiles& files, bool screenIsTerminal, Choose choose,
+int runChosen(Console& console, FileSystem& fs, bool screenIsTerminal, Choose choose,
               RunRecord* record = nullptr) {
   RunSettings settings;
   RunRecord unused;
   RunRecord& r = record != nullptr ? *record : unused;
-  if (record != nullptr) files.noteWrittenFiles();
+  if (record != nullptr) fs.noteWrittenFiles();
   const auto settle = [&](int status) {
     if (!settings.inputSpelling.empty()) r.inputs = {settings.inputSpelling};
-    r.files = files.writtenFiles();
+    r.files = fs.writtenFiles();
     r.status = status;
     if (r.read && !r.read->failure.empty()) {
       r.failed = true;
@@ -120,10 +112,9 @@ int runChosen(Console& console, TextFiles& files, bool screenIsTerminal, Choose 
       if (choice.mode) {
         r.mode = choice.mode;
         ReadOutcome read;
-        status = runMode(console, files, *choice.mode, settings, &read);
+        status = runMode(console, fs, *choice.mode, settings, &read);
         if (read.cut || !read.failure.empty()) r.read = read;
       }
-      files.closeAll();
       return settle(status);
     } catch (const std::bad_alloc&) {
       throw TavrinError(kOutOfStringSpace);
@@ -131,7 +122,6 @@ int runChosen(Console& console, TextFiles& files, bool screenIsTerminal, Choose 
   } catch (const TavrinError& error) {
     // With --yes the run never waits for a key, "Hit any key" included.
     showErrorReport(console, error, screenIsTerminal && !settings.answers.yes);
-    closeAfterFailure(files);
     settle(kErrorExitStatus);
     r.failed = true;
     r.error = error.reportLine();
@@ -141,18 +131,17 @@ int runChosen(Console& console, TextFiles& files, bool screenIsTerminal, Choose 
 
 }  // namespace
 
-int runProgram(Console& console, TextFiles& files, const std::vector<std::string>& args,
+int runProgram(Console& console, FileSystem& fs, const std::vector<std::string>& args,
                bool screenIsTerminal) {
-  return runChosen(console, files, screenIsTerminal, [&](RunSettings& settings) {
-    return chooseMode(console, files, args, settings);
-  });
+  return runChosen(console, fs, screenIsTerminal,
+                   [&](RunSettings& settings) { return chooseMode(console, fs, args, settings); });
 }
 
-int runProgram(Console& console, TextFiles& files, const CommandLine& line, bool screenIsTerminal,
+int runProgram(Console& console, FileSystem& fs, const CommandLine& line, bool screenIsTerminal,
                RunRecord* record) {
   return runChosen(
-      console, files, screenIsTerminal,
-      [&](RunSettings& settings) { return chooseMode(console, line, files, settings); }, record);
+      console, fs, screenIsTerminal,
+      [&](RunSettings& settings) { return chooseMode(console, line, fs, settings); }, record);
 }
 
 }  // namespace tavrin

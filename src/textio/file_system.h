@@ -70,6 +70,12 @@ enum class WriteOpen {
   CreateNew,     // created, or Exists when anything, a link too, has that name
 };
 
+// A file the run wrote, as it was when closed: its name and its length in bytes.
+struct WrittenFile {
+  std::string name;
+  int64_t size = 0;
+};
+
 class FileSystem {
  public:
   FileSystem();
@@ -105,8 +111,20 @@ class FileSystem {
   // The resolver over this file system; its memory of listings lives as long as it does.
   NameResolver& resolver() { return resolver_; }
 
+  // From now on every file the run's writers close (or the rebuilt file commits) is noted,
+  // in that order; a file written again right after (a filter that starts over) is noted
+  // once, as it ended. Off unless asked, since a wrap writes thousands.
+  void noteWrittenFiles() { written_.emplace(); }
+  bool notesWrittenFiles() const { return written_.has_value(); }
+  void noteWritten(const std::string& name, int64_t size);
+  const std::vector<WrittenFile>& writtenFiles() const;
+
+  // From now on every opening of an input whose given spelling is `given` reads `copy` (an
+  // input read in order only, a pipe, copied into a scratch file): one copy at a time.
+  void setStandIn(const std::string& given, std::unique_ptr<File> copy);
+
   // The program's names, resolved here: the policy every mode gets.
-  // An input: read-only, links followed.
+  // An input: read-only, links followed; the stand-in for its name when there is one.
   std::unique_ptr<File> openInput(const std::string& name);
   // An output (a page file, the filtered text): never through a link in the last component.
   std::unique_ptr<File> openOutput(const std::string& name, WriteOpen how);
@@ -125,6 +143,9 @@ class FileSystem {
 
  private:
   NameResolver resolver_;
+  std::optional<std::vector<WrittenFile>> written_;
+  std::unique_ptr<File> standIn_;
+  std::string standInName_;
 };
 
 // The rebuilt file: written into a new temporary file beside its name, which takes the
