@@ -65,10 +65,13 @@ ModeChoice chooseMode(Console& console, const CommandLine& line, FileSystem& fs,
   }
   console.writeLine();
   deriveNames(settings);
-  Mode found = classifyInput(fs, input.length, settings);
+  // Told to encode or to wrap, the run writes the file as told even when its first bytes
+  // hold a marker: it is then a text about captures.
+  const bool told = settings.answers.script.has_value();
+  Mode found = classifyInput(fs, input.length, settings, !told);
   if (found == Mode::ExtractScript || found == Mode::FilterMessage) return {found};
   // Told how to write the file, the run does not look for a capture deeper in it.
-  if (!settings.answers.script) {
+  if (!told) {
     const DeepCapture deep = proposeDeepCapture(console, fs, settings);
     if (deep.refused) return {std::nullopt, kErrorExitStatus, true};
     if (deep.mode) return {deep.mode};
@@ -130,9 +133,8 @@ int runChosen(Console& console, FileSystem& fs, bool screenIsTerminal, Choose ch
 
 int runProgram(Console& console, FileSystem& fs, const std::vector<std::string>& args,
                bool screenIsTerminal) {
-  return runChosen(console, fs, screenIsTerminal, [&](RunSettings& settings) {
-    return chooseMode(console, fs, args, settings);
-  });
+  return runChosen(console, fs, screenIsTerminal,
+                   [&](RunSettings& settings) { return chooseMode(console, fs, args, settings); });
 }
 
 int runProgram(Console& console, FileSystem& fs, const CommandLine& line, bool screenIsTerminal,

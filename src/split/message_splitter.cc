@@ -10,6 +10,7 @@
 #include "common/text.h"
 #include "common/utf8.h"
 #include "format/message_format.h"
+#include "format/page_line.h"
 #include "format/recovery_page.h"
 #include "split/line_wrapper.h"
 #include "textio/line_reader.h"
@@ -64,7 +65,26 @@ struct MessageSplitter {
   // With a recovery page (-R), the pages as written.
   bool recording = false;
   RecoveryRecorder recovery;
+  // A text line that readers take for a page line ended the page's content as they read
+  // it: the lines after it on this page are no part of it.
+  bool contentEnded = false;
 };
+
+// Records a line of the page's own part for the recovery page, as readers cut the page: its
+// content ends with a continuation line or the closing banner, and before a page marker.
+void recordLine(MessageSplitter& s, std::string_view text) {
+  if (!s.recording || s.contentEnded) return;
+  const PageLine line = classifyPageLine(text);
+  const PageLineKind kind = line.kind;
+  if (kind == PageLineKind::MessageStart && line.page >= 1 && s.recovery.hasLines()) {
+    s.contentEnded = true;
+    return;
+  }
+  s.recovery.addLine(text);
+  if (kind == PageLineKind::MessageContinued || kind == PageLineKind::BannerTop) {
+    s.contentEnded = true;
+  }
+}
 
 // The name of the recovery page: the page prefix and "R" in place of a page number.
 constexpr std::string_view kRecoveryMark = "R";
@@ -72,12 +92,12 @@ constexpr std::string_view kRecoveryMark = "R";
 // Writes one line of a page's own part, and records it for the recovery page.
 void writePageLine(MessageSplitter& s, std::string_view text) {
   s.page->writeLine(text);
-  if (s.recording) s.recovery.addLine(text);
+  recordLine(s, text);
 }
 
 void openPageFile(MessageSplitter& s, const std::string& name) {
-  s.page = std::make_unique<TextWriter>(s.fs, name, WriteMode::Fresh, kPageBufferSize,
-                                        &s.in.identity());
+  s.page =
+      std::make_unique<TextWriter>(s.fs, name, WriteMode::Fresh, kPageBufferSize, &s.in.identity());
 }
 
 void closePageFile(MessageSplitter& s) {
@@ -85,7 +105,6 @@ void closePageFile(MessageSplitter& s) {
   s.page.reset();
 }
 
-enum class BodyOutcome { Filled, InputEndedAtTop };
 enum class Ending { Continued, Closing };
 
 void writeSnipBanner(MessageSplitter& s) {
@@ -116,7 +135,10 @@ void openPage(MessageSplitter& s) {
     writeSnipBanner(s);
     s.page->writeLine(kCreationLine);
   }
-  if (s.recording) s.recovery.beginPage();
+  if (s.recording) {
+    s.recovery.beginPage();
+    s.contentEnded = false;
+  }
   writePageLine(s, pageMarkerLine(s.pageNumber));
   writePageLine(s, "");
 }
@@ -167,48 +189,26 @@ void readInputLine(MessageSplitter& s) {
   s.line = s.aheadLine;
 }
 
-// Takes the next input line into s.line: at the top of the page empty lines are passed
-// over and the line stays untrimmed; elsewhere it is right-trimmed. False when the input
-// ends at the top of the page before a line that is not empty.
-bool takeLine(MessageSplitter& s) {
-  if (s.bodyNumber == s.firstBodyNumber) {
-    do {
-      readInputLine(s);
-    } while (s.line.empty() && lineLeft(s));
-    return !s.line.empty();
-  }
+// Takes the next input line into s.line, tabs expanded (or kept) and right-trimmed: no page
+// line ends in a blank, which mail systems strip.
+void takeLine(MessageSplitter& s) {
   readInputLine(s);
-  s.line = rightTrim(s.line);
-  return true;
-}
-
-// Tabs expanded; a line that a reader would take for a piece of a broken line (it ends
-// in "_") loses its trailing blanks and is marked whole after its last piece. True when
-// it is so marked.
-bool prepareLine(MessageSplitter& s) {
   s.line = expandTabs(s.line, s.settings.tabWidth, s.expanded);
   if (s.line.size() > kMaxLineLength) failOnLongLine(s);
-  const std::string_view trimmed = rightTrim(s.line);
-  if (!endsLikeAPiece(trimmed)) return false;
-  s.line = trimmed;
-  return true;
+  s.line = rightTrim(s.line);
 }
 
-BodyOutcome fillBody(MessageSplitter& s) {
+void fillBody(MessageSplitter& s) {
   for (s.bodyNumber = s.firstBodyNumber; s.bodyNumber <= s.lastBodyNumber; ++s.bodyNumber) {
     s.console.throwIfEnding();
     if (s.bodyNumber % 4 == 0) reportProgress(s);
     if (!lineLeft(s)) continue;
-    if (!takeLine(s)) return BodyOutcome::InputEndedAtTop;
-    const bool markWhole = prepareLine(s);
+    takeLine(s);
     wrapLine(s.line, s.pieces);
-    if (markWhole) s.pieces.back().tail = kWholeLineMark;
     // Every piece of a begun line goes on this page, even past lastBodyNumber.
     for (std::size_t i = 0; i < s.pieces.size(); ++i) {
       if (i > 0) ++s.bodyNumber;
       const WrappedLine& piece = s.pieces[i];
-      // An empty line on the page's last regular number would end the body blank.
-      if (piece.empty() && s.bodyNumber == s.lastBodyNumber) continue;
       // Most lines are one piece without marks: one write.
       if (!piece.lead.empty()) s.page->write(piece.lead);
       if (piece.tail.empty()) {
@@ -221,18 +221,18 @@ BodyOutcome fillBody(MessageSplitter& s) {
         s.whole.assign(piece.lead);
         s.whole.append(piece.body);
         s.whole.append(piece.tail);
-        s.recovery.addLine(s.whole);
+        recordLine(s, s.whole);
       }
     }
   }
-  return BodyOutcome::Filled;
 }
 
 // A page's own part ends with its continuation line or the first line of the closing banner.
 void recordPageEnd(MessageSplitter& s, std::string_view lastLine) {
   if (!s.recording) return;
-  s.recovery.addLine(lastLine);
+  recordLine(s, lastLine);
   s.recovery.endPage();
+  s.contentEnded = false;
 }
 
 void writeClosingEnding(MessageSplitter& s) {
@@ -256,26 +256,6 @@ Ending endPage(MessageSplitter& s) {
   s.firstBodyNumber = 1;
   closePageFile(s);
   return Ending::Continued;
-}
-
-// The input ended after empty lines only, at the top of a page after page 1: that page
-// goes, and the previous page's continuation line is overwritten by the snip banner,
-// which is longer and covers it whole (the late closing).
-void withdrawPage(MessageSplitter& s) {
-  closePageFile(s);
-  deleteFile(s.fs, pageFileName(s.pagePrefix, s.pageNumber, s.settings.utf8Names),
-             &s.in.identity());
-  // Binary access never shortens the file and writes where the position is set.
-  s.page = std::make_unique<TextWriter>(
-      s.fs, pageFileName(s.pagePrefix, s.pageNumber - 1, s.settings.utf8Names), WriteMode::Update);
-  const auto continuationBytes = static_cast<int64_t>(continuationLine(s.pageNumber).size() + 2);
-  s.page->seek(s.page->length() - continuationBytes + 1);
-  writeSnipBanner(s);
-  closePageFile(s);
-  if (s.recording) {
-    s.recovery.reopenLastPage();
-    recordPageEnd(s, kSnipBannerTop);
-  }
 }
 
 // The recovery page, one more file after the last page, shown as the pages are.
@@ -310,18 +290,11 @@ void splitMessage(Console& console, FileSystem& fs, const RunSettings& settings)
   console.setColor(7, 0);
   console.writeLine();
 
+  // Every page holds at least one line: a page is begun only while input remains, and
+  // empty lines are written wherever they fall.
   for (;;) {
     openPage(s);
-    if (fillBody(s) == BodyOutcome::InputEndedAtTop) {
-      if (s.pageNumber > 1) {
-        withdrawPage(s);
-      } else {
-        // Only empty lines in the whole input: page 1 keeps its header and closes, so
-        // that the run still leaves a split message a reader accepts.
-        writeClosingEnding(s);
-      }
-      break;
-    }
+    fillBody(s);
     if (endPage(s) == Ending::Closing) break;
   }
   finishSplit(s);
