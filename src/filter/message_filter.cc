@@ -97,7 +97,7 @@ namespace {
 void takeTextLine(MessageFilter& filter, Console& console, FilterFiles files, std::string_view line,
                   std::string_view raw) {
   if (line.front() == kProtectingLead && beginsWithProtectedForm(line)) line.remove_prefix(1);
-  joinAndWrite(filter, console, files, line, endsInWholeLineMark(raw));
+  joinAndWrite(filter, console, files, line, filter.readsBlankMark && endsInWholeLineMark(raw));
 }
 
 }  // namespace
@@ -264,6 +264,7 @@ int filterMessage(Console& console, FileSystem& fs, const RunSettings& settings,
     CutCapture cut = cutCapture(console, in, settings.markerPosition, CaptureFormat::Message);
     PageLines pages(in, std::move(cut.ranges), std::move(cut.rebuilt), cut.rebuiltLineEnd);
     filter = MessageFilter{};
+    filter.readsBlankMark = cut.recoveryPages.empty();
     filterLines(filter, console, pages, *out);
     report = std::move(cut.report);
   }
