@@ -37,6 +37,7 @@ struct MessageFilter {
   // with a recovery page, whose pages are newer than that mark and are right-trimmed when
   // one is rebuilt.
   bool readsBlankMark = true;
+  bool sawBlankMark = false;  // a line was written whole for that mark
   int spinnerIndex = 0;
   std::string joined;  // scratch for carry + text, reused from line to line
   // The output's line end: the capture's own, as the first page marker line read ends
