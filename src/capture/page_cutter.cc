@@ -43,6 +43,9 @@ struct Page {
   int64_t continuedTo = 0;  // the page its continuation line names; 0 without one
   bool continued = false;   // its continuation line was read
   bool ended = false;       // its ending was read
+  bool candidate = false;   // a later copy of a page whose kept copy was cut short
+  // Whole: its continuation line or its ending came before its part (or the next page) did.
+  bool whole() const { return continued || ended; }
 };
 
 // Pages that stand one after another in the input with nothing between them are kept as
@@ -77,9 +80,11 @@ struct Posting {
   // Without ranges, pages of consecutive numbers make one run wherever they stand.
   explicit Posting(bool keepRanges) : ranges(keepRanges) {}
   bool ranges;
-  std::map<int64_t, Run> runs;  // by first page
+  std::map<int64_t, Run> runs;       // by first page: whole pages
+  std::map<int64_t, Page> cutShort;  // pages of which only copies cut short came so far
   std::vector<PageSpan> givenTwice;
-  std::vector<int64_t> namedElsewhere;  // continuation lines naming a page other than the next
+  std::vector<PageSpan> givenTwiceWhole;  // a later copy was used, the first one being cut short
+  std::vector<int64_t> namedElsewhere;    // continuation lines naming a page other than the next
   int64_t lastFirstCopy = 0;
   bool outOfOrder = false;
   bool hasPage1 = false;
@@ -87,13 +92,39 @@ struct Posting {
   Page highest;  // the kept page of the highest number
 
   bool has(int64_t number) const {
+    if (cutShort.count(number) > 0) return true;
     auto it = runs.upper_bound(number);
     if (it == runs.begin()) return false;
     --it;
     return it->second.last >= number;
   }
 
+  // A copy of a page closed: the first copy is kept; a later one only when the copy kept
+  // was cut short and it is whole.
   void keep(const Page& page) {
+    if (page.candidate) {
+      if (page.whole()) {
+        cutShort.erase(page.number);
+        addSpan(givenTwiceWhole, page.number, page.number);
+        replaced = true;
+        keepWhole(page);
+      } else {
+        addSpan(givenTwice, page.number, page.number);
+      }
+      return;
+    }
+    if (page.number == 1) hasPage1 = true;
+    if (page.number > highest.number) highest = page;
+    if (!page.whole()) {
+      cutShort.emplace(page.number, page);
+      return;
+    }
+    keepWhole(page);
+  }
+
+  bool replaced = false;  // a later copy took the place of one cut short
+
+  void keepWhole(const Page& page) {
     auto after = runs.upper_bound(page.number);
     if (after != runs.begin()) {
       Run& before = std::prev(after)->second;
@@ -106,8 +137,7 @@ struct Posting {
     } else {
       runs.emplace(page.number, Run{page.number, page.number, page.begin, page.end});
     }
-    if (page.number == 1) hasPage1 = true;
-    if (page.number > highest.number) highest = page;
+    if (page.number == highest.number) highest = page;
     if (page.continued && page.continuedTo != 0 && page.continuedTo != page.number + 1) {
       namedElsewhere.push_back(page.continuedTo);
     }
@@ -116,7 +146,13 @@ struct Posting {
   void addTo(CutCapture& cut, bool last) const {
     CaptureReport& r = cut.report;
     int64_t expected = 1;
-    for (const auto& [first, run] : runs) {
+    std::map<int64_t, Run> all = runs;
+    for (const auto& [n, page] : cutShort) {
+      all.emplace(n, Run{n, n, page.begin, page.end});
+      // The last page cut short is the capture ending inside it, told below.
+      if (!(last && n == highest.number)) addSpan(r.cutShort, n, n);
+    }
+    for (const auto& [first, run] : all) {
       if (run.first > expected) r.missing.push_back({expected, run.first - 1});
       expected = run.last + 1;
       if (!ranges) continue;
@@ -131,6 +167,8 @@ struct Posting {
       if (!has(n) && !(cutOff && n == highest.continuedTo)) r.missing.push_back({n, n});
     }
     r.givenTwice.insert(r.givenTwice.end(), givenTwice.begin(), givenTwice.end());
+    r.givenTwiceWhole.insert(r.givenTwiceWhole.end(), givenTwiceWhole.begin(),
+                             givenTwiceWhole.end());
     r.outOfOrder = r.outOfOrder || outOfOrder;
     if (!last || highest.number == 0) return;
     if (cutOff && !has(highest.continuedTo)) {
@@ -157,11 +195,12 @@ std::string pageList(const std::vector<PageSpan>& spans, bool& single) {
 
 // What the cutting has seen so far.
 struct PageCutter::State {
-  State(CaptureFormat format, bool keep)
+  State(CaptureFormat format, bool keep, std::vector<int64_t> ends)
       : script(format == CaptureFormat::Script),
         keepRanges(keep),
         kinds(FormatLines::of(format)),
-        posting(keep) {}
+        posting(keep),
+        partEnds(std::move(ends)) {}
 
   bool script;
   bool keepRanges;
@@ -170,6 +209,17 @@ struct PageCutter::State {
   std::optional<Page> open;  // the first copy being cut; nothing between pages and in copies
   CutCapture cut;
   bool done = false;
+  bool replacedBefore = false;    // an earlier posting had a copy replaced
+  std::vector<int64_t> partEnds;  // where the parts of mail end; a page ends there at the latest
+  std::size_t nextPartEnd = 0;    // the first of them not yet passed
+
+  // A line begins at begin: a page open in a part that ended before it ends there.
+  void passPartEnds(int64_t begin) {
+    while (nextPartEnd < partEnds.size() && partEnds[nextPartEnd] <= begin) {
+      close(partEnds[nextPartEnd]);
+      ++nextPartEnd;
+    }
+  }
 
   void close(int64_t end) {
     if (!open) return;
@@ -186,9 +236,13 @@ struct PageCutter::State {
         return;
       }
       posting.addTo(cut, false);
+      replacedBefore = replacedBefore || posting.replaced;
       posting = Posting(keepRanges);
     }
-    if (posting.has(number)) {
+    if (posting.cutShort.count(number) > 0) {
+      open = Page{number, begin};  // read in case this copy is whole
+      open->candidate = true;
+    } else if (posting.has(number)) {
       addSpan(posting.givenTwice, number, number);
     } else {
       if (number < posting.lastFirstCopy) posting.outOfOrder = true;
@@ -198,22 +252,24 @@ struct PageCutter::State {
   }
 };
 
-PageCutter::PageCutter(CaptureFormat format, bool keepRanges)
-    : state_(std::make_unique<State>(format, keepRanges)) {}
+PageCutter::PageCutter(CaptureFormat format, bool keepRanges, std::vector<int64_t> partEnds)
+    : state_(std::make_unique<State>(format, keepRanges, std::move(partEnds))) {}
 
 PageCutter::~PageCutter() = default;
 
 bool PageCutter::take(const PageLine& line, int64_t begin, int64_t end) {
   State& s = *state_;
   if (s.done) return false;
-  if (line.kind == PageLineKind::Other) return s.open.has_value();
+  s.passPartEnds(begin);
+  const bool kept = s.open && !s.open->candidate;
+  if (line.kind == PageLineKind::Other) return kept;
   if (std::optional<int64_t> started = s.kinds.startedPage(line)) {
     s.start(*started, begin);
-    return s.open.has_value();
+    return s.open && !s.open->candidate;
   }
   // After its ending a page holds only what follows it in the mail, until the next page.
   if (!s.open) return false;
-  if (s.open->ended) return true;
+  if (s.open->ended) return kept;
   if (s.kinds.isContinuation(line)) {
     s.open->continued = true;
     s.open->continuedTo = line.page;
@@ -222,10 +278,11 @@ bool PageCutter::take(const PageLine& line, int64_t begin, int64_t end) {
     s.open->ended = true;
     s.posting.ended = true;
   }
-  return true;
+  return kept;
 }
 
 void PageCutter::startPage1At(int64_t begin) {
+  state_->passPartEnds(begin);
   if (!state_->done) state_->start(1, begin);
 }
 
@@ -234,15 +291,19 @@ void PageCutter::closeAt(int64_t end) { state_->close(end); }
 bool PageCutter::done() const { return state_->done; }
 
 bool PageCutter::reordered() const {
-  return state_->posting.outOfOrder || state_->cut.report.outOfOrder;
+  return state_->posting.outOfOrder || state_->cut.report.outOfOrder || state_->posting.replaced ||
+         state_->replacedBefore;
 }
 
 CutCapture PageCutter::finish(int64_t end) {
   State& s = *state_;
+  s.passPartEnds(end);
   s.close(end);
   s.posting.addTo(s.cut, true);
   normalize(s.cut.report.missing);
   normalize(s.cut.report.givenTwice);
+  normalize(s.cut.report.givenTwiceWhole);
+  normalize(s.cut.report.cutShort);
   return std::move(s.cut);
 }
 
@@ -277,9 +338,9 @@ int64_t firstPagePosition(Console& console, TextFiles& files, int channel, int64
 }
 
 CutCapture cutCapture(Console& console, TextFiles& files, int channel, int64_t markerPosition,
-                      CaptureFormat format) {
+                      CaptureFormat format, const std::vector<int64_t>& partEnds) {
   markerPosition = firstPagePosition(console, files, channel, markerPosition, format);
-  PageCutter cutter(format, true);
+  PageCutter cutter(format, true, partEnds);
   // A script's later pages may stand before its page 1, so the whole input is read; a
   // message's first page marker is the first one in the input.
   const bool script = format == CaptureFormat::Script;
@@ -314,10 +375,20 @@ std::vector<std::string> reportLines(const CaptureReport& report) {
     const std::string list = pageList(report.missing, single);
     lines.push_back("Missing: " + std::string(single ? "page " : "pages ") + list + ".");
   }
+  if (!report.cutShort.empty()) {
+    const std::string list = pageList(report.cutShort, single);
+    lines.push_back("Cut short: " + std::string(single ? "page " : "pages ") + list + ".");
+  }
   if (!report.givenTwice.empty()) {
     const std::string list = pageList(report.givenTwice, single);
     lines.push_back("Given twice: " + std::string(single ? "page " : "pages ") + list +
                     (single ? "; the first copy was used." : "; the first copies were used."));
+  }
+  if (!report.givenTwiceWhole.empty()) {
+    const std::string list = pageList(report.givenTwiceWhole, single);
+    lines.push_back(
+        "Given twice: " + std::string(single ? "page " : "pages ") + list +
+        (single ? "; the first whole copy was used." : "; the first whole copies were used."));
   }
   if (report.outOfOrder) lines.emplace_back("Out of order: read in page order.");
   if (report.endsAfter != 0) {
@@ -331,7 +402,8 @@ std::vector<std::string> reportLines(const CaptureReport& report) {
 }
 
 bool reportsIncomplete(const CaptureReport& report) {
-  return !report.missing.empty() || report.endsAfter != 0 || report.endsInside != 0;
+  return !report.missing.empty() || !report.cutShort.empty() || report.endsAfter != 0 ||
+         report.endsInside != 0;
 }
 
 }  // namespace tavrin

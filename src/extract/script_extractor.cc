@@ -129,7 +129,8 @@ int runExtraction(ScriptExtractor& x, Console& console, TextFiles& files,
   files.closeAll();
   files.openFile({settings.inputName, settings.inputSpelling}, OpenMode::Input, 1,
                  kScriptReadBuffer);
-  CutCapture cut = cutCapture(console, files, 1, settings.markerPosition, CaptureFormat::Script);
+  CutCapture cut = cutCapture(console, files, 1, settings.markerPosition, CaptureFormat::Script,
+                              settings.partEnds);
   x.report = cut.report;
   PageLines pages(files, 1, std::move(cut.ranges));
   readScriptLine(pages);  // the rest of the first header line
@@ -207,7 +208,9 @@ int extractScript(Console& console, TextFiles& files, const RunSettings& setting
     closeQuietly(files);
     throw;
   }
-  // What the page numbers told, after the result line whatever it was.
+  // What reading the mail did and what the page numbers told, after the result line
+  // whatever it was.
+  if (!settings.mailLine.empty()) console.writeLine(settings.mailLine);
   for (const std::string& line : reportLines(x.report)) console.writeLine(line);
   return status;
 }

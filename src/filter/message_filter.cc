@@ -147,16 +147,18 @@ namespace {
 // copies stand in page order, as they nearly always do. False, with nothing left to rely
 // on in the output, as soon as a page stands before one of a lower number.
 bool filterInInputOrder(MessageFilter& filter, Console& console, TextFiles& files,
-                        int64_t markerPosition, CaptureReport& report) {
-  PageCutter cutter(CaptureFormat::Message, false);
+                        int64_t markerPosition, const std::vector<int64_t>& partEnds,
+                        CaptureReport& report) {
+  PageCutter cutter(CaptureFormat::Message, false, partEnds);
   files.setPosition(kInputChannel, firstPagePosition(console, files, kInputChannel, markerPosition,
                                                      CaptureFormat::Message));
   std::string_view line;
   while (!files.atEnd(kInputChannel)) {
     console.throwIfEnding();
+    const int64_t begin = files.position(kInputChannel);
     const bool kept = files.readLineWithin(kInputChannel, line);
     const PageLine kind = classifyPageLine(line);
-    const bool inPage = cutter.take(kind);
+    const bool inPage = cutter.take(kind, begin, files.position(kInputChannel));
     if (cutter.reordered()) return false;
     if (inPage) filterLine(filter, console, files, line, kept, kind);
   }
@@ -192,12 +194,13 @@ int filterMessage(Console& console, TextFiles& files, const RunSettings& setting
 
   MessageFilter filter;
   CaptureReport report;
-  if (!filterInInputOrder(filter, console, files, settings.markerPosition, report)) {
+  if (!filterInInputOrder(filter, console, files, settings.markerPosition, settings.partEnds,
+                          report)) {
     // The pages stand out of order: the text is written again from the start, in page order.
     files.closeFile(kOutputChannel);
     files.openFile(outputName, OpenMode::Output, kOutputChannel, kFilterBufferSize);
-    CutCapture cut =
-        cutCapture(console, files, kInputChannel, settings.markerPosition, CaptureFormat::Message);
+    CutCapture cut = cutCapture(console, files, kInputChannel, settings.markerPosition,
+                                CaptureFormat::Message, settings.partEnds);
     PageLines pages(files, kInputChannel, std::move(cut.ranges));
     filter = MessageFilter{};
     filterLines(filter, console, files, pages);
@@ -207,6 +210,7 @@ int filterMessage(Console& console, TextFiles& files, const RunSettings& setting
   files.closeAll();
   console.locate(std::nullopt, 1);
   console.writeLine(kCompleteText);
+  if (!settings.mailLine.empty()) console.writeLine(settings.mailLine);
   for (const std::string& line : reportLines(report)) console.writeLine(line);
   return reportsIncomplete(report) ? kIncompleteExitStatus : 0;
 }

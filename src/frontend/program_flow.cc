@@ -11,6 +11,7 @@
 #include "frontend/classification.h"
 #include "frontend/command_line.h"
 #include "frontend/input_selection.h"
+#include "frontend/mail_input.h"
 #include "frontend/settings_prompts.h"
 #include "split/message_splitter.h"
 #include "textio/error_report.h"
@@ -72,13 +73,23 @@ ModeChoice chooseMode(Console& console, const CommandLine& line, TextFiles& file
   console.writeLine();
   deriveNames(settings);
   Mode found = classifyInput(files, input.length, settings);
-  if (found == Mode::ExtractScript || found == Mode::FilterMessage) return {found};
+  const std::shared_ptr<MailInput> mail = readInputAsMail(files, settings);
+  if (found == Mode::ExtractScript || found == Mode::FilterMessage) {
+    if (!mail) return {found};
+    // The capture the first bytes showed, found again in the text of the parts; a marker
+    // that stood only in a header leaves the input to be read as it is.
+    if (std::optional<Mode> inText = findInMailText(console, files, settings)) return {inText};
+    readInputAsItIs(files, settings);
+    return {found};
+  }
   // Told how to write the file, the run does not look for a capture deeper in it.
   if (!settings.answers.script) {
-    const DeepCapture deep = proposeDeepCapture(console, files, settings);
+    const DeepCapture deep = proposeDeepCapture(console, files, settings, mail.get());
     if (deep.refused) return {std::nullopt, kErrorExitStatus};
     if (deep.mode) return {deep.mode};
   }
+  // Encoding and wrapping take the file's own bytes.
+  if (mail) readInputAsItIs(files, settings);
   if (std::optional<Mode> mode = askRunSettings(console, found, input.length, settings)) {
     return {mode};
   }
@@ -99,6 +110,7 @@ int runChosen(Console& console, TextFiles& files, bool screenIsTerminal, Choose 
       int status = choice.status;
       if (choice.mode) status = runMode(console, files, *choice.mode, settings);
       files.closeAll();
+      endMailInput(files);
       return status;
     } catch (const std::bad_alloc&) {
       throw TavrinError(kOutOfStringSpace);
@@ -107,6 +119,7 @@ int runChosen(Console& console, TextFiles& files, bool screenIsTerminal, Choose 
     // With --yes the run never waits for a key, "Hit any key" included.
     showErrorReport(console, error, screenIsTerminal && !settings.answers.yes);
     closeAfterFailure(files);
+    endMailInput(files);
     return kErrorExitStatus;
   }
 }

@@ -18,7 +18,14 @@ FileSystem::FileSystem() : resolver_(*this) {}
 FileSystem::~FileSystem() = default;
 
 std::unique_ptr<File> FileSystem::openInput(const std::string& name) {
-  return openRead(resolver_.resolve(name));
+  std::string hostPath = resolver_.resolve(name);
+  if (standIn_ && hostPath == standInPath_) return standIn_();
+  return openRead(hostPath);
+}
+
+void FileSystem::readInputAs(const std::string& name, std::function<std::unique_ptr<File>()> open) {
+  standInPath_ = open ? resolver_.resolve(name) : std::string();
+  standIn_ = std::move(open);
 }
 
 std::unique_ptr<File> FileSystem::openOutput(const std::string& name, WriteOpen how) {

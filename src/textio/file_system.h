@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -111,6 +112,9 @@ class FileSystem {
   std::unique_ptr<File> createFresh(const std::string& name);
   // Removes a file; a directory is refused with NotAFile.
   void removeFile(const std::string& name);
+  // From now on the input that name resolves to is read as open gives it (an input read as
+  // the text of its mail): openInput of that file calls open. An empty open ends it.
+  void readInputAs(const std::string& name, std::function<std::unique_ptr<File>()> open);
   // The entry the name resolves to (a link is a link), or nothing.
   std::optional<EntryInfo> entryOf(const std::string& name);
   // What the name leads to, links followed, or nothing.
@@ -118,6 +122,8 @@ class FileSystem {
 
  private:
   NameResolver resolver_;
+  std::string standInPath_;  // the host path read through standIn_
+  std::function<std::unique_ptr<File>()> standIn_;
 };
 
 // The rebuilt file: written into a new temporary file beside its name, which takes the

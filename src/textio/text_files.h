@@ -127,6 +127,9 @@ class TextFiles {
   bool replacesExisting(int channel) const;
   void deleteFile(const std::string& name);
 
+  // The file system the files are reached through.
+  FileSystem& fileSystem() { return fs_; }
+
   // True when the name resolves to the same file as the one open on the channel.
   bool sameFileAsOpen(const std::string& name, int channel) const;
 
