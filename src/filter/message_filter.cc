@@ -155,10 +155,12 @@ bool filterInInputOrder(MessageFilter& filter, Console& console, TextFiles& file
   std::string_view line;
   while (!files.atEnd(kInputChannel)) {
     console.throwIfEnding();
-    const int64_t begin = files.position(kInputChannel);
+    // Where a line stands matters only where parts of mail end pages.
+    const bool placed = !partEnds.empty();
+    const int64_t begin = placed ? files.position(kInputChannel) : 0;
     const bool kept = files.readLineWithin(kInputChannel, line);
     const PageLine kind = classifyPageLine(line);
-    const bool inPage = cutter.take(kind, begin, files.position(kInputChannel));
+    const bool inPage = cutter.take(kind, begin, placed ? files.position(kInputChannel) : 0);
     if (cutter.reordered()) return false;
     if (inPage) filterLine(filter, console, files, line, kept, kind);
   }

@@ -53,7 +53,6 @@ int64_t MailInput::messageAt(int64_t position) const {
 
 std::size_t MailInput::readAt(char* into, std::size_t n, int64_t offset) {
   std::size_t done = 0;
-  File& text = mail_.text(*input_);
   while (done < n && offset < length()) {
     const auto after = std::upper_bound(starts_.begin(), starts_.end(), offset);
     const std::size_t i = static_cast<std::size_t>(after - starts_.begin() - 1);
@@ -61,12 +60,36 @@ std::size_t MailInput::readAt(char* into, std::size_t n, int64_t offset) {
     const int64_t within = offset - starts_[i];
     const std::size_t want = static_cast<std::size_t>(
         std::min<int64_t>(static_cast<int64_t>(n - done), part.end - part.begin - within));
-    const std::size_t got = text.readAt(into + done, want, part.begin + within);
+    const std::size_t got = readText(into + done, want, part.begin + within);
     if (got == 0) break;
     done += got;
     offset += static_cast<int64_t>(got);
   }
   return done;
+}
+
+std::size_t MailInput::readText(char* into, std::size_t n, int64_t offset) {
+  constexpr std::size_t kBlock = 256 * 1024;
+  if (n >= kBlock) return mail_.text(*input_).readAt(into, n, offset);
+  const int64_t blockEnd = blockBegin_ + static_cast<int64_t>(block_.size());
+  if (offset < blockBegin_ || offset + static_cast<int64_t>(n) > blockEnd) {
+    block_.resize(kBlock);
+    std::size_t got = 0;
+    while (got < kBlock) {
+      const std::size_t r = mail_.text(*input_).readAt(block_.data() + got, kBlock - got,
+                                                       offset + static_cast<int64_t>(got));
+      if (r == 0) break;
+      got += r;
+    }
+    block_.resize(got);
+    blockBegin_ = offset;
+  }
+  const int64_t within = offset - blockBegin_;
+  const std::size_t take =
+      std::min(n, block_.size() - static_cast<std::size_t>(std::min<int64_t>(
+                                      within, static_cast<int64_t>(block_.size()))));
+  std::copy_n(block_.data() + within, take, into);
+  return take;
 }
 
 std::unique_ptr<File> MailInput::open() {

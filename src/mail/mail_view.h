@@ -35,9 +35,15 @@ class MailInput : public std::enable_shared_from_this<MailInput> {
   std::size_t readAt(char* into, std::size_t n, int64_t offset);
 
  private:
+  // Up to n bytes of the text file from offset, through a read-ahead block: the parts lie
+  // in the order of the text, so one read serves many small parts.
+  std::size_t readText(char* into, std::size_t n, int64_t offset);
+
   std::unique_ptr<File> input_;
   MailText mail_;
   std::vector<int64_t> starts_;  // the view offset of each part, and the length at the end
+  std::string block_;            // bytes of the text file from blockBegin_
+  int64_t blockBegin_ = 0;
 };
 
 // The line that tells what reading the input as mail did, "" when no body was changed:
