@@ -97,6 +97,12 @@ run_floor_capture() { fresh && "$runner" --in in/CAPTURE.TXT --out out/CAPTUR.OU
 run_floor_script() { fresh && "$runner" --in in/SCRIPT.TXT --out out/DATA.BIN -- "$floor" copy; }
 run_wrap_small() { fresh && "$runner" --in in/wrap.keys --dir out -- "$tavrin" ../in/SMALL.TXT; }
 run_filter_small() { fresh && "$runner" --in in/filter.keys --dir out -- "$tavrin" ../in/SMALLCAP.TXT; }
+# The same capture read through -, standard input (copied into a temporary file first), and
+# named, both with -y; the temporary file goes into the run's output directory.
+run_filter_stdin() {
+  fresh && TMPDIR=$work/out "$runner" --in in/CAPTURE.TXT --dir out -- "$tavrin" -y -
+}
+run_filter_named() { fresh && "$runner" --dir out -- "$tavrin" -y ../in/CAPTURE.TXT; }
 
 median() {  # file column
   sort -g -k"$2,$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END {
@@ -131,6 +137,10 @@ check_filter() {
   local got
   got=$(stat -c %s out/CAPTUR.OUT)
   ((got * 10 >= text_bytes * 9)) || { say "the filter wrote only $got bytes"; exit 1; }
+  mv out/CAPTUR.OUT in/CAPTUR.OUT
+  run_filter_stdin >/dev/null
+  cmp -s out/STDIN.OUT in/CAPTUR.OUT || { say "the filter through - wrote another text"; exit 1; }
+  rm in/CAPTUR.OUT
 }
 
 # The short runs first, before the large inputs exist; they take milliseconds and vary
@@ -157,6 +167,7 @@ measure "filter" "$runs" filter tr floor_capture
 # spread: five times as many rounds. Its floor is the wrap's.
 measure "wrap on a pseudo-terminal" $((runs * 5)) wrap_pty wrap_null
 measure "wrap and filter of 1 MB" "$runs" wrap_small filter_small
+measure "filter through -" "$runs" filter_stdin filter_named
 
 # System calls per page file of the large wrap into an empty directory, every call of the
 # process counted (its start and the reading of the input included); the floor's for
@@ -194,7 +205,7 @@ memory() {  # name case-large case-small
   large=$(median "times/$2" 2)
   small=$(median "times/$3" 2)
   awk -v n="$1" -v l="$large" -v s="$small" 'BEGIN {
-    printf "| %s | %d | %d | %d | %s |\n", n, l, s, l - s, (l <= 8192 && l - s <= 1024 ? "met" : "missed") }'
+    printf "| %s | %d | %d | %d | %s |\n", n, l, s, l - s, (l <= 4096 && l - s <= 1024 ? "met" : "missed") }'
 }
 
 mb=$(awk -v b="$text_bytes" 'BEGIN { printf "%g", b / 1e6 }')
@@ -205,21 +216,23 @@ echo "one open, write and close each, or copies the capture through a 1 MB buffe
 echo
 echo "| comparison | baseline | tavrin s | baseline s | floor s | / baseline | / floor | target / baseline | target / floor |"
 echo "|---|---|---|---|---|---|---|---|---|"
-row "wrap a $mb MB text into pages" '`split -l 81`' wrap split floor_text 0.8 1.6
+row "wrap a $mb MB text into pages" '`split -l 81`' wrap split floor_text 0.8 1.35
 row "filter its captured pages" "\`tr -d '\\r'\`" filter tr floor_capture 1.0 -
 row "encode a $binary_bytes-byte file" '`uuencode`' encode uuencode floor_binary 1.5 -
 row "extract its captured script" '`uudecode`' extract uudecode floor_script 1.5 -
 row "wrap, output on a pseudo-terminal" 'the same wrap, output to /dev/null' wrap_pty wrap_null floor_text 1.1 -
+row "filter its capture read through \`-\` with \`-y\`" 'the same capture named' filter_stdin filter_named floor_capture 2.0 -
 echo
 echo "System calls per page file, wrapping the $mb MB text into an empty directory: tavrin"
 echo "$calls_wrap, the floor $calls_floor (every call of the process, divided by the $text_pages pages)."
 echo
-echo "Peak resident memory, KiB (medians; target: at most 8192, and at most 1024 above the 1 MB run)."
+echo "Peak resident memory, KiB (medians; target: at most 4096, and at most 1024 above the 1 MB run)."
 echo
 echo "| run | $mb MB input | 1 MB input | difference | |"
 echo "|---|---|---|---|---|"
 memory "wrap" wrap wrap_small
 memory "filter" filter filter_small
+memory "filter through \`-\` (against the named run)" filter_stdin filter_named
 
 # The goals, from the figures above.
 goal() {  # comparison figure goal met
@@ -228,15 +241,18 @@ goal() {  # comparison figure goal met
 wrap_base=$(cat times/ratio.wrap.base)
 wrap_floor=$(cat times/ratio.wrap.floor)
 filter_base=$(cat times/ratio.filter.base)
+stdin_base=$(cat times/ratio.filter_stdin.base)
 rss() { median "times/$1" 2; }
 rss_wl=$(rss wrap) rss_ws=$(rss wrap_small) rss_fl=$(rss filter) rss_fs=$(rss filter_small)
 echo
 echo "| goal | figure | target | |"
 echo "|---|---|---|---|"
 goal "wrap $mb MB / \`split -l 81\`" "$wrap_base" "0.8 or less" "$wrap_base <= 0.8"
-goal "wrap $mb MB / floor" "$wrap_floor" "1.6 or less" "$wrap_floor <= 1.6"
+goal "wrap $mb MB / floor" "$wrap_floor" "1.35 or less" "$wrap_floor <= 1.35"
 goal "filter its capture / \`tr -d '\\r'\`" "$filter_base" "1.0 or less" "$filter_base <= 1.0"
+goal "filter through \`-\` / the same capture named" "$stdin_base" "2.0 or less" "$stdin_base <= 2.0"
+goal "peak RSS of the filter through \`-\`" "$(rss filter_stdin) KiB" "8 MB or less" "$(rss filter_stdin) <= 8192"
 goal "system calls per page file, into an empty directory" "$calls_wrap" "4 or fewer" "$calls_wrap <= 4"
 goal "peak RSS, 1 MB / $mb MB input" \
-  "wrap $rss_ws / $rss_wl, filter $rss_fs / $rss_fl KiB" "8 MB or less, the same for both" \
-  "$rss_wl <= 8192 && $rss_fl <= 8192 && $rss_wl - $rss_ws <= 1024 && $rss_fl - $rss_fs <= 1024 && $rss_ws - $rss_wl <= 1024 && $rss_fs - $rss_fl <= 1024"
+  "wrap $rss_ws / $rss_wl, filter $rss_fs / $rss_fl KiB" "4 MB or less, the same for both" \
+  "$rss_wl <= 4096 && $rss_fl <= 4096 && $rss_wl - $rss_ws <= 1024 && $rss_fl - $rss_fs <= 1024 && $rss_ws - $rss_wl <= 1024 && $rss_fs - $rss_fl <= 1024"

@@ -5,7 +5,8 @@
 # puts between them; each once more with its lines ending in LF alone, as a mail
 # program on this system saves them (capture-script-lf.txt, capture-message-lf.txt); and
 # a mailbox in which other mail comes first and the pages of notes.txt arrived out of
-# order, one of them twice (mailbox.txt).
+# order, one of them twice (mailbox.txt); and the pages of notes.txt written with their
+# recovery page, of which page 4 never arrived (capture-recovery.txt).
 # Usage: examples/make_captures.sh path/to/tavrin
 set -euo pipefail
 tavrin=$(realpath "$1")
@@ -35,6 +36,14 @@ mail() {
   n=1
   for f in $(ls NOTES*.TV | sort -V); do mail "Meeting notes" "$f" $n; n=$((n + 1)); done
 } > "$here/capture-message.txt"
+# notes.txt again, with its recovery page: 9 lines a page and 2 reserved give 5 pages,
+# which filter into the very text of the 14-line pages above.
+mkdir recovery
+(cd recovery && "$tavrin" -w -R -p notes -t 8 -l 9 -r 2 -y ../notes.txt >/dev/null)
+{
+  n=1
+  for page in 1 2 3 5 R; do mail "Meeting notes" "recovery/NOTES$page.TV" $n; n=$((n + 1)); done
+} > "$here/capture-recovery.txt"
 tr -d '\r' < "$here/capture-script.txt" > "$here/capture-script-lf.txt"
 tr -d '\r' < "$here/capture-message.txt" > "$here/capture-message-lf.txt"
 {

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "common/run_settings.h"
+#include "format/message_format.h"
 #include "format/script_format.h"
 #include "frontend/classification.h"
 #include "frontend/input_selection.h"
 #include "fuzz_support.h"
-#include "format/message_format.h"
-#include "textio/text_files.h"
+#include "textio/file_system.h"
 
 namespace {
 
@@ -46,15 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   tavrin::fuzz::writeFile("IN.BIN", bytes);
   {
-    tavrin::TextFiles files;
-    int64_t length = tavrin::probeInputFile(files, "IN.BIN");
+    auto fs = tavrin::makePosixFileSystem();
+    int64_t length = tavrin::probeInputFile(*fs, "IN.BIN");
     check(length == static_cast<int64_t>(size), "the probe gave a wrong length");
-    check(files.isOpen(1) == (size != 0), "the probe left the wrong files open");
     if (size != 0) {
       tavrin::RunSettings settings;
+      settings.inputName = "IN.BIN";
       int64_t wantMarker = 0;
       Mode want = referenceClass(bytes, wantMarker);
-      Mode got = tavrin::classifyInput(files, length, settings);
+      Mode got = tavrin::classifyInput(*fs, length, settings);
       check(got == want, "class differs");
       if (want == Mode::ExtractScript || want == Mode::FilterMessage) {
         check(settings.markerPosition == wantMarker, "marker position differs");

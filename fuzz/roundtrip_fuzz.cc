@@ -17,7 +17,7 @@
 #include "filter/message_filter.h"
 #include "fuzz_support.h"
 #include "split/message_splitter.h"
-#include "textio/text_files.h"
+#include "textio/file_system.h"
 
 namespace {
 
@@ -84,8 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     wrap.tabWidth = 4;
     wrap.pageLength = pageLength;
     wrap.reservedLines = reservedLines;
-    tavrin::TextFiles files;
-    tavrin::splitMessage(console, files, wrap);
+    auto fs = tavrin::makePosixFileSystem();
+    tavrin::splitMessage(console, *fs, wrap);
   }
 
   // Mail between the pages: headers, a signature, a stray Ctrl-Z, a line ending in "_".
@@ -110,9 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   {
     tavrin::ScriptedKeys answer("\r");
     tavrin::Console filterConsole(25, nullptr, &answer);
-    tavrin::TextFiles files;
+    auto fs = tavrin::makePosixFileSystem();
     try {
-      tavrin::filterMessage(filterConsole, files, filter);
+      tavrin::filterMessage(filterConsole, *fs, filter);
     } catch (const tavrin::TavrinError& e) {
       failure = e.reportLine();
     }

@@ -21,7 +21,8 @@
 #include "split/line_wrapper.h"
 #include "split/message_splitter.h"
 #include "support/reference_lines.h"
-#include "textio/text_files.h"
+#include "textio/file_system.h"
+#include "textio/line_reader.h"
 
 namespace {
 
@@ -50,9 +51,9 @@ std::string wrapFile(int pageLength, int reservedLines, int tabWidth) {
   settings.reservedLines = reservedLines;
   tavrin::ScriptedKeys keys;
   tavrin::Console console(25, nullptr, &keys);
-  tavrin::TextFiles files;
+  auto fs = tavrin::makePosixFileSystem();
   try {
-    tavrin::splitMessage(console, files, settings);
+    tavrin::splitMessage(console, *fs, settings);
   } catch (const tavrin::TavrinError& e) {
     return e.reportLine();
   }

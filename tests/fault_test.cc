@@ -121,14 +121,17 @@ TEST(Faults, InputThatCannotBeOpenedEndsWithTheReport) {
 
 // A named pipe has no end and no writer: neither as the input nor in the place of a page
 // file may it hold the program.
-TEST(Faults, ANamedPipeIsNeverWaitedFor) {
+TEST(Faults, ANamedPipeIsReadAsItComesAndNeverWaitedForAsAnOutput) {
   TempDir dir;
   ASSERT_EQ(mkfifo("pipe", 0644), 0);
-  RunOptions options = runIn(dir.path(), {"pipe"});
+  // An input pipe is waited on until a writer comes; one that writes nothing is an empty
+  // file: not found, and then the answers end at the prompt.
+  RunOptions options =
+      runIn(dir.path(), {"-c", "(sleep 0.2; : >pipe) & \"$T\" pipe; s=$?; wait; exit $s"});
+  options.env.push_back("T=" + tavrinBinary());
   options.timeout = std::chrono::seconds(10);
-  RunResult r = runTavrin(options);
+  RunResult r = runPiped("/bin/sh", options);
   ASSERT_FALSE(r.timedOut);
-  // Not found, and then the answers end at the prompt: nothing was done.
   EXPECT_EQ(r.exitStatus, 1);
   EXPECT_TRUE(holdsLine(r.output, "   File not found.")) << r.output;
 
@@ -335,7 +338,7 @@ TEST(Faults, ARealFileSystemThatFillsUp) {
   }
 }
 
-TEST(Faults, StandardOutputClosedOrUnreadChangesNothingOnDisk) {
+TEST(Faults, StandardOutputClosedOrUnreadChangesNothingOnDiskAndAReaderGoneFails) {
   for (const WriteCase& c : writeCases()) {
     const std::vector<std::string> clean = cleanRun(c);
     for (bool readerGone : {false, true}) {
@@ -350,7 +353,10 @@ TEST(Faults, StandardOutputClosedOrUnreadChangesNothingOnDisk) {
       }
       RunResult r = runTavrin(options);
       ASSERT_FALSE(r.timedOut);
-      EXPECT_EQ(r.exitStatus, 0);
+      // A closed standard output reads as /dev/null; a reader gone is a write error, told
+      // once the files are finished as a clean run finishes them.
+      EXPECT_EQ(r.exitStatus, readerGone ? 1 : 0);
+      EXPECT_EQ(r.errors, readerGone ? "tavrin: write error: Broken pipe\n" : "");
       for (std::size_t i = 0; i < c.written.size(); ++i) {
         EXPECT_EQ(fileExists(c.written[i]) ? readFile(c.written[i]) : "", clean[i]) << c.written[i];
       }

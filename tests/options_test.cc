@@ -154,7 +154,7 @@ TEST(Options, BadOptionsEndWithStatus2AndWriteNothing) {
   };
   for (const Case& c : std::vector<Case>{
            {{"--frobnicate", "hello.bin"}, "unknown option --frobnicate"},
-           {{"-sq", "hello.bin"}, "unknown option -q"},
+           {{"-sz", "hello.bin"}, "unknown option -z"},
            {{"hello.bin", "-l"}, "option -l needs a value"},
            {{"-l", "1000", "hello.bin"}, "option -l takes a page length from 5 to 999"},
            {{"--page-length=4e4", "hello.bin"}, "option --page-length takes a page length"},

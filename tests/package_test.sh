@@ -21,11 +21,13 @@ deb="$work/out/tavrin_6.1-1_$arch.deb"
 [ -f "$deb" ] || { ls "$work/out"; fail "no package named tavrin_6.1-1_$arch.deb"; }
 
 dpkg-deb -c "$deb" | awk '{print $NF}' | sort >"$work/files"
-for f in ./usr/bin/tavrin ./usr/share/man/man1/tavrin.1.gz ./usr/share/doc/tavrin/copyright; do
+completion=./usr/share/bash-completion/completions/tavrin
+for f in ./usr/bin/tavrin ./usr/share/man/man1/tavrin.1.gz ./usr/share/doc/tavrin/copyright \
+    "$completion"; do
   grep -qx "$f" "$work/files" || { cat "$work/files"; fail "the package lacks $f"; }
 done
 if grep -v '/$' "$work/files" | grep -vqx -e ./usr/bin/tavrin -e ./usr/share/man/man1/tavrin.1.gz \
-    -e ./usr/share/doc/tavrin/copyright; then
+    -e ./usr/share/doc/tavrin/copyright -e "$completion"; then
   cat "$work/files"
   fail "the package holds files it should not"
 fi
@@ -44,6 +46,8 @@ cmp "$work/root/usr/share/doc/tavrin/copyright" "$src/LICENSE" || fail "copyrigh
 grep -q 'MIT License' "$work/root/usr/share/doc/tavrin/copyright" || fail "not the MIT licence"
 gzip -dc "$work/root/usr/share/man/man1/tavrin.1.gz" | cmp - "$src/docs/tavrin.1" ||
   fail "the manual page is not docs/tavrin.1"
+cmp "$work/root/usr/share/bash-completion/completions/tavrin" "$src/completion/tavrin.bash" ||
+  fail "the completion is not completion/tavrin.bash"
 version=$("$work/root/usr/bin/tavrin" --version)
 [ "$version" = "tavrin 6.1" ] || fail "the installed tavrin answers --version with: $version"
 echo "tavrin_6.1-1_$arch.deb: $(wc -l <"$work/files") entries, Depends: $depends; runs"

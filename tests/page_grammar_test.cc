@@ -169,7 +169,9 @@ TEST(PageGrammar, QuotedMarkersInTheFirstBytesAreNoMarkers) {
     EXPECT_EQ(r.exitStatus, 0) << r.output;
     EXPECT_EQ(linesFrom(r.output, "This file holds"), c.shown) << r.output;
     EXPECT_TRUE(fileExists(c.made)) << r.output;
-    if (c.made == "BOX.OUT") EXPECT_EQ(readFile("BOX.OUT"), crlf({"The only line", ""}));
+    if (c.made == "BOX.OUT") {
+      EXPECT_EQ(readFile("BOX.OUT"), crlf({"The only line", ""}));
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -199,6 +200,248 @@ TEST(RecoveryPageWriting, MessagePagesStayTheSameAndTheRecoveryPageFollowsThem) 
     EXPECT_TRUE(transcriptHoldsLine(with.output, "Now writing: NOTESR.TV"));
     checkRecoveryPage(recovered.path(), "NOTES", ".TV", c.pages, PostingFormat::Message,
                       "NOTES.TXT");
+  }
+}
+
+// Reading: a capture of a 7-page script (24,000 bytes) or a 7-page split message, with its
+// recovery page, as mail brings it.
+struct Posted {
+  bool script = true;
+  std::map<std::string, std::string> pages;  // "1" to "7" and "R", as written
+  std::string original;                      // the file, or the text the whole capture gives
+};
+
+const Posted& posted(bool script) {
+  static std::map<bool, Posted> made;
+  auto found = made.find(script);
+  if (found != made.end()) return found->second;
+  Posted p;
+  p.script = script;
+  TempDir dir;
+  const std::string input = script ? binaryOf(24000, 4) : textOf(340, 2);
+  writeFile(script ? "DATA.BIN" : "NOTES.TXT", input);
+  const RunResult r = runTavrin(runInDir(dir.path(), {script ? "-s" : "-w", "-y", "-R", "-p", "P",
+                                                      script ? "DATA.BIN" : "NOTES.TXT"}));
+  EXPECT_EQ(r.exitStatus, 0) << r.output;
+  const std::string ext = script ? ".BAS" : ".TV";
+  for (const std::string id : {"1", "2", "3", "4", "5", "6", "7", "R"}) {
+    p.pages[id] = readFile(dir.path() + "/P" + id + ext);
+  }
+  EXPECT_FALSE(fs::exists(dir.path() + "/P8" + ext));
+  p.original = input;
+  return made[script] = p;
+}
+
+// The pages in the given order, each as the body of a mail.
+std::string mailOf(const Posted& p, const std::vector<std::string>& order,
+                   const std::map<std::string, std::string>& replaced = {}) {
+  std::string capture;
+  for (const std::string& id : order) {
+    capture += "From: Pat <pat@example.org>\r\nSubject: page " + id + "\r\n\r\n";
+    auto r = replaced.find(id);
+    capture += r != replaced.end() ? r->second : p.pages.at(id);
+    capture += "-- \r\nPat\r\n\r\n";
+  }
+  return capture;
+}
+
+struct Read {
+  int status = -1;
+  std::string output;               // the transcript
+  std::vector<std::string> report;  // the lines after the result line
+  std::string result;               // the rebuilt file or the filtered text, empty when none
+};
+
+Read readCapture(bool script, const std::string& capture) {
+  TempDir dir;
+  writeFile("CAPTURE.TXT", capture);
+  const RunResult r = runTavrin(runInDir(dir.path(), {"-y", "-o", "OUT.TXT", "CAPTURE.TXT"}));
+  Read read{r.exitStatus, r.output, {}, {}};
+  const std::vector<std::string> lines = transcriptLines(r.output);
+  std::size_t at = lines.size();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& l = lines[i];
+    if (l == "Complete!" || l.ends_with(" successfully extracted.") ||
+        l == "Error reading script." || l == "Bad checksum or incomplete script!") {
+      at = i + 1;
+    }
+  }
+  for (std::size_t i = at; i < lines.size(); ++i) read.report.push_back(lines[i]);
+  const std::string out = dir.path() + (script ? "/DATA.BIN" : "/OUT.TXT");
+  if (fs::exists(out)) read.result = readFile(out);
+  return read;
+}
+
+// What the filter gives for the whole capture without its recovery page: what every
+// rebuilt message must give too.
+const std::string& wholeText(bool lf = false) {
+  static std::map<bool, std::string> texts;
+  auto found = texts.find(lf);
+  if (found != texts.end()) return found->second;
+  std::string capture = mailOf(posted(false), {"1", "2", "3", "4", "5", "6", "7"});
+  if (lf) std::erase(capture, '\r');
+  const Read read = readCapture(false, capture);
+  EXPECT_EQ(read.status, 0) << read.output;
+  EXPECT_FALSE(read.result.empty());
+  return texts[lf] = read.result;
+}
+
+std::string lineChanged(const std::string& page, std::size_t lineIndex) {
+  std::vector<std::string> lines = crlfLines(page);
+  std::string& line = lines.at(lineIndex);
+  line[line.size() / 2] = line[line.size() / 2] == 'q' ? 'r' : 'q';
+  std::string text;
+  for (const std::string& l : lines) text += l + "\r\n";
+  return text;
+}
+
+// Mail that saves lines with LF alone and adds blanks at their ends.
+std::string asLfWithBlanks(std::string capture) {
+  std::erase(capture, '\r');
+  std::string out;
+  for (char c : capture) {
+    if (c == '\n') out += "  ";
+    out += c;
+  }
+  return out;
+}
+
+TEST(RecoveryPageReading, EachPageLeftOutInTurnIsRebuilt) {
+  for (bool script : {true, false}) {
+    const Posted& p = posted(script);
+    for (int lost = 1; lost <= 7; ++lost) {
+      SCOPED_TRACE(std::string(script ? "script" : "message") + ", page " + std::to_string(lost) +
+                   " left out");
+      std::vector<std::string> order;
+      for (const std::string id : {"1", "2", "3", "4", "5", "6", "7", "R"}) {
+        if (id != std::to_string(lost)) order.push_back(id);
+      }
+      const Read read = readCapture(script, mailOf(p, order));
+      EXPECT_EQ(read.status, 0) << read.output;
+      EXPECT_EQ(read.report, (std::vector<std::string>{"Rebuilt: page " + std::to_string(lost) +
+                                                       ", from the recovery page."}));
+      EXPECT_TRUE(read.result == (script ? p.original : wholeText())) << "not the same";
+    }
+  }
+}
+
+TEST(RecoveryPageReading, WhatMailDoesToThePagesAndTheRecoveryPage) {
+  using Lines = std::vector<std::string>;
+  const Lines all = {"1", "2", "3", "4", "5", "6", "7", "R"};
+  const Lines without4 = {"1", "2", "3", "5", "6", "7", "R"};
+  struct Case {
+    const char* what;
+    Lines order;
+    bool damagePage3 = false;     // a line of page 3 changed
+    bool damageRecovery = false;  // a line of the recovery page changed
+    bool otherRun = false;        // the recovery page of another input
+    bool lfWithBlanks = false;
+    int status;
+    Lines report;
+    bool whole;  // the file or text comes back as it went
+  };
+  const std::vector<Case> cases = {
+      {"one page with a line changed",
+       all,
+       true,
+       false,
+       false,
+       false,
+       0,
+       {"Damaged: page 3.", "Rebuilt: page 3, from the recovery page."},
+       true},
+      {"two pages missing",
+       {"1", "2", "5", "6", "7", "R"},
+       false,
+       false,
+       false,
+       false,
+       1,
+       {"Missing: pages 3 to 4; the recovery page rebuilds one."},
+       false},
+      {"a page missing, one damaged",
+       without4,
+       true,
+       false,
+       false,
+       false,
+       1,
+       {"Missing: pages 3 to 4; the recovery page rebuilds one.", "Damaged: page 3."},
+       false},
+      {"the recovery page missing",
+       {"1", "2", "3", "5", "6", "7"},
+       false,
+       false,
+       false,
+       false,
+       1,
+       {"Missing: page 4."},
+       false},
+      {"the recovery page damaged",
+       without4,
+       false,
+       true,
+       false,
+       false,
+       1,
+       {"Missing: page 4.", "The recovery page is damaged; not used."},
+       false},
+      {"the recovery page of another run",
+       all,
+       false,
+       false,
+       true,
+       false,
+       0,
+       {"The recovery page does not match these pages; not used."},
+       true},
+      {"shuffled, the recovery page first",
+       {"R", "5", "2", "7", "1", "3", "6"},
+       false,
+       false,
+       false,
+       false,
+       0,
+       {"Rebuilt: page 4, from the recovery page.", "Out of order: read in page order."},
+       true},
+      {"LF line ends and trailing blanks",
+       without4,
+       false,
+       false,
+       false,
+       true,
+       0,
+       {"Rebuilt: page 4, from the recovery page."},
+       true},
+  };
+  for (bool script : {true, false}) {
+    const Posted& p = posted(script);
+    // The recovery page of another input of the same size: an old PR file.
+    std::string otherRecovery;
+    {
+      TempDir dir;
+      const std::string input = script ? binaryOf(24000, 5) : textOf(340, 9);
+      writeFile(script ? "DATA.BIN" : "NOTES.TXT", input);
+      runTavrin(runInDir(dir.path(), {script ? "-s" : "-w", "-y", "-R", "-p", "P",
+                                      script ? "DATA.BIN" : "NOTES.TXT"}));
+      otherRecovery = readFile(dir.path() + (script ? "/PR.BAS" : "/PR.TV"));
+    }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(script ? "script: " : "message: ") + c.what);
+      std::map<std::string, std::string> replaced;
+      if (c.damagePage3) replaced["3"] = lineChanged(p.pages.at("3"), 10);
+      if (c.damageRecovery) replaced["R"] = lineChanged(p.pages.at("R"), 12);
+      if (c.otherRun) replaced["R"] = otherRecovery;
+      std::string capture = mailOf(p, c.order, replaced);
+      if (c.lfWithBlanks) capture = asLfWithBlanks(capture);
+      const Read read = readCapture(script, capture);
+      EXPECT_EQ(read.status, c.status) << read.output;
+      EXPECT_EQ(read.report, c.report) << read.output;
+      if (c.whole) {
+        EXPECT_TRUE(read.result == (script ? p.original : wholeText(c.lfWithBlanks)))
+            << "not the same";
+      }
+    }
   }
 }
 

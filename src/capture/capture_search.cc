@@ -6,6 +6,7 @@
 
 #include "format/message_format.h"
 #include "format/page_line.h"
+#include "format/recovery_page.h"
 #include "format/script_format.h"
 
 namespace tavrin {
@@ -16,10 +17,11 @@ constexpr char kCtrlZ = '\x1A';
 
 }  // namespace
 
-CaptureSearch searchWholeInput(Console& console, TextFiles& files) {
+CaptureSearch searchWholeInput(Console& console, LineReader& reader) {
   CaptureSearch message;
   CaptureSearch rest;
-  int64_t startLine = 0;  // the position of the line read last when it was a start line
+  int64_t startLine = 0;        // the position of the line read last when it was a start line
+  bool scriptRecovery = false;  // a script's recovery page stands in the file
   std::string_view line;
   // The first bytes of the lines looked for (a Ctrl-Z may stand before a page's first
   // line): every other line is passed over unread.
@@ -28,16 +30,18 @@ CaptureSearch searchWholeInput(Console& console, TextFiles& files) {
                  kDataLineLead.front(), kCtrlZ}) {
     firsts[static_cast<unsigned char>(c)] = true;
   }
-  files.setPosition(1, 1);
-  while (!files.atEnd(1)) {
+  reader.seek(1);
+  for (;;) {
     console.throwIfEnding();
-    if (files.skipLines(1, firsts) > 0) {
+    if (reader.skipLines(firsts) > 0) {
       startLine = 0;
       continue;
     }
-    const int64_t begin = files.position(1);
+    const LineRead read = reader.next(line);
+    if (read == LineRead::None) break;
+    const int64_t begin = reader.lineStart();
     // A line too long to keep is no marker line.
-    if (!files.readLineWithin(1, line)) {
+    if (read == LineRead::TooLong) {
       startLine = 0;
       continue;
     }
@@ -50,6 +54,7 @@ CaptureSearch searchWholeInput(Console& console, TextFiles& files) {
     if (message.found == CaptureFound::Nothing && kind.kind == PageLineKind::MessageStart) {
       message = {CaptureFound::Message, begin};
     }
+    if (isScriptRecoveryFirstLine(line)) scriptRecovery = true;
     // Only a data line as the encoder writes it tells the rest of a script: a line of a
     // note that begins with "G" does not.
     if (startLine != 0 && rest.found == CaptureFound::Nothing &&
@@ -58,8 +63,11 @@ CaptureSearch searchWholeInput(Console& console, TextFiles& files) {
     }
     startLine = kind.kind == PageLineKind::ScriptStart && kind.page >= 1 ? begin : 0;
   }
-  files.setPosition(1, 1);
-  return message.found != CaptureFound::Nothing ? message : rest;
+  if (message.found != CaptureFound::Nothing) return message;
+  if (rest.found == CaptureFound::ScriptWithoutPage1 && scriptRecovery) {
+    return {CaptureFound::Script, rest.position, true};
+  }
+  return rest;
 }
 
 }  // namespace tavrin

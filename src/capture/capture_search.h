@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "console/console.h"
-#include "textio/text_files.h"
+#include "textio/line_reader.h"
 
 namespace tavrin {
 
@@ -14,18 +14,22 @@ enum class CaptureFound {
   Nothing,
   Script,              // a line begins with the script marker
   Message,             // a line begins with the page marker, and none with the script marker
-  ScriptWithoutPage1,  // neither, but a script's start line is followed by a data line
+  ScriptWithoutPage1,  // neither, but a script's numbered start line is followed by a data
+                       // line as the encoder writes it
 };
 
 struct CaptureSearch {
   CaptureFound found = CaptureFound::Nothing;
   int64_t position = 0;  // 1-based byte position of the marker or of the start line
+  // Script: no page 1 stands in the file, but a script's recovery page does, which may
+  // rebuild it; position is that of the first start line followed by a data line.
+  bool withoutPage1 = false;
 };
 
-// Reads the whole file open on channel 1 line by line, by the line reader's rules, and
-// moves back to its first byte. The first line that begins with the script marker wins;
-// else the first that begins with the page marker. Asks the console about an ending
-// signal at every line.
-CaptureSearch searchWholeInput(Console& console, TextFiles& files);
+// Reads the whole input line by line from its first byte, by the line reader's rules. The
+// first line that begins with the script marker wins; else the first that begins with the
+// page marker. A quoted line is no page line; a Ctrl-Z before one that is (a page file's
+// end mark) is passed over. Asks the console about an ending signal at every line.
+CaptureSearch searchWholeInput(Console& console, LineReader& reader);
 
 }  // namespace tavrin

@@ -7,11 +7,18 @@
 #include <optional>
 #include <string_view>
 
+#include "capture/page_recovery.h"
+#include "common/list_lines.h"
 #include "format/page_line.h"
+#include "format/recovery_page.h"
 
 namespace tavrin {
 
 namespace {
+
+// A recovery page longer than this is read no further (and then found damaged): the page
+// of 20,000 pages of a megabyte each is smaller.
+constexpr std::size_t kMaxRecoveryPageBytes = std::size_t{64} << 20;
 
 // The lines by which the pages of one format are told apart; every other line, a quoted
 // copy of one of them included, belongs to the page it stands in or to what lies between.
@@ -40,6 +47,7 @@ struct Page {
   int64_t number = 0;
   int64_t begin = 0;
   int64_t end = 0;
+  int64_t contentEnd = 0;   // after its continuation line or its ending; 0 until known
   int64_t continuedTo = 0;  // the page its continuation line names; 0 without one
   bool continued = false;   // its continuation line was read
   bool ended = false;       // its ending was read
@@ -78,8 +86,10 @@ void normalize(std::vector<PageSpan>& spans) {
 // One posting: its pages by their first copies, and what was seen on the way.
 struct Posting {
   // Without ranges, pages of consecutive numbers make one run wherever they stand.
-  explicit Posting(bool keepRanges) : ranges(keepRanges) {}
+  Posting(bool keepRanges, int index) : ranges(keepRanges), index(index) {}
   bool ranges;
+  int index;                         // 0 for the first posting of the input
+  std::vector<CutPage> pages;        // with ranges: every whole page kept
   std::map<int64_t, Run> runs;       // by first page: whole pages
   std::map<int64_t, Page> cutShort;  // pages of which only copies cut short came so far
   std::vector<PageSpan> givenTwice;
@@ -124,6 +134,10 @@ struct Posting {
 
   bool replaced = false;  // a later copy took the place of one cut short
 
+  CutPage cutPage(const Page& page) const {
+    return {page.number, index, {page.begin, page.end}, page.contentEnd, page.whole()};
+  }
+
   void keepWhole(const Page& page) {
     auto after = runs.upper_bound(page.number);
     if (after != runs.begin()) {
@@ -138,6 +152,7 @@ struct Posting {
       runs.emplace(page.number, Run{page.number, page.number, page.begin, page.end});
     }
     if (page.number == highest.number) highest = page;
+    if (ranges) pages.push_back(cutPage(page));
     if (page.continued && page.continuedTo != 0 && page.continuedTo != page.number + 1) {
       namedElsewhere.push_back(page.continuedTo);
     }
@@ -166,6 +181,13 @@ struct Posting {
     for (int64_t n : namedElsewhere) {
       if (!has(n) && !(cutOff && n == highest.continuedTo)) r.missing.push_back({n, n});
     }
+    std::vector<CutPage> ordered = pages;
+    if (ranges) {
+      for (const auto& [n, page] : cutShort) ordered.push_back(cutPage(page));
+    }
+    std::sort(ordered.begin(), ordered.end(),
+              [](const CutPage& a, const CutPage& b) { return a.number < b.number; });
+    cut.pages.insert(cut.pages.end(), ordered.begin(), ordered.end());
     r.givenTwice.insert(r.givenTwice.end(), givenTwice.begin(), givenTwice.end());
     r.givenTwiceWhole.insert(r.givenTwiceWhole.end(), givenTwiceWhole.begin(),
                              givenTwiceWhole.end());
@@ -180,15 +202,23 @@ struct Posting {
   }
 };
 
-std::string pageList(const std::vector<PageSpan>& spans, bool& single) {
-  std::string text;
+// The pages of spans as list items: "3", "5 to 7".
+std::vector<std::string> pageItems(const std::vector<PageSpan>& spans) {
+  std::vector<std::string> items;
   for (const PageSpan& s : spans) {
-    if (!text.empty()) text += ", ";
-    text += std::to_string(s.first);
-    if (s.last != s.first) text += " to " + std::to_string(s.last);
+    items.push_back(std::to_string(s.first));
+    if (s.last != s.first) items.back() += " to " + std::to_string(s.last);
   }
-  single = spans.size() == 1 && spans[0].first == spans[0].last;
-  return text;
+  return items;
+}
+
+bool onePage(const std::vector<PageSpan>& spans) {
+  return spans.size() == 1 && spans[0].first == spans[0].last;
+}
+
+void addLines(std::vector<std::string>& lines, std::vector<std::string> more) {
+  lines.insert(lines.end(), std::make_move_iterator(more.begin()),
+               std::make_move_iterator(more.end()));
 }
 
 }  // namespace
@@ -199,7 +229,7 @@ struct PageCutter::State {
       : script(format == CaptureFormat::Script),
         keepRanges(keep),
         kinds(FormatLines::of(format)),
-        posting(keep),
+        posting(keep, 0),
         partEnds(std::move(ends)) {}
 
   bool script;
@@ -221,9 +251,20 @@ struct PageCutter::State {
     }
   }
 
+  std::optional<std::string> recovery;  // the recovery page being read, as its content
+  bool sawRecovery = false;
+
+  // A recovery page ends at its CRC line, or before the first line that is none of its lines.
+  void endRecovery() {
+    if (!recovery) return;
+    cut.recoveryPages.push_back(std::move(*recovery));
+    recovery.reset();
+  }
+
   void close(int64_t end) {
     if (!open) return;
     open->end = end;
+    if (open->contentEnd == 0) open->contentEnd = end;
     posting.keep(*open);
     open.reset();
   }
@@ -237,7 +278,7 @@ struct PageCutter::State {
       }
       posting.addTo(cut, false);
       replacedBefore = replacedBefore || posting.replaced;
-      posting = Posting(keepRanges);
+      posting = Posting(keepRanges, posting.index + 1);
     }
     if (posting.cutShort.count(number) > 0) {
       open = Page{number, begin};  // read in case this copy is whole
@@ -248,6 +289,7 @@ struct PageCutter::State {
       if (number < posting.lastFirstCopy) posting.outOfOrder = true;
       posting.lastFirstCopy = number;
       open = Page{number, begin};
+      ++cut.report.found;
     }
   }
 };
@@ -257,10 +299,43 @@ PageCutter::PageCutter(CaptureFormat format, bool keepRanges, std::vector<int64_
 
 PageCutter::~PageCutter() = default;
 
+bool PageCutter::takeRecoveryLine(std::string_view line, int64_t begin) {
+  State& s = *state_;
+  if (s.recovery) {
+    // Its lines all begin with an apostrophe; a page's start line ends it as any other line.
+    if (line.starts_with('\'') && !isRecoveryFirstLine(line) &&
+        !s.kinds.startedPage(classifyPageLine(line)) &&
+        s.recovery->size() < kMaxRecoveryPageBytes) {
+      appendContentLine(*s.recovery, line);
+      if (line.starts_with(kRecoveryCrcLead)) s.endRecovery();
+      return true;
+    }
+    s.endRecovery();
+  }
+  if (!isRecoveryFirstLine(line)) return false;
+  // No page holds the recovery page, wherever it stands.
+  s.close(begin);
+  s.sawRecovery = true;
+  s.recovery.emplace();
+  appendContentLine(*s.recovery, line);
+  return true;
+}
+
+bool PageCutter::take(std::string_view line, int64_t begin, int64_t end) {
+  last_ = classifyPageLine(line);
+  if ((state_->recovery || last_.kind == PageLineKind::Recovery) && !state_->done &&
+      takeRecoveryLine(line, begin)) {
+    return false;
+  }
+  return take(last_, begin, end);
+}
+
 bool PageCutter::take(const PageLine& line, int64_t begin, int64_t end) {
   State& s = *state_;
   if (s.done) return false;
   s.passPartEnds(begin);
+  // A reader that classifies its lines itself learns of a recovery page by its first line.
+  if (line.kind == PageLineKind::Recovery) s.sawRecovery = true;
   const bool kept = s.open && !s.open->candidate;
   if (line.kind == PageLineKind::Other) return kept;
   if (std::optional<int64_t> started = s.kinds.startedPage(line)) {
@@ -276,6 +351,7 @@ bool PageCutter::take(const PageLine& line, int64_t begin, int64_t end) {
     s.close(end);
   } else if (s.kinds.isEnding(line)) {
     s.open->ended = true;
+    s.open->contentEnd = end;
     s.posting.ended = true;
   }
   return kept;
@@ -290,6 +366,8 @@ void PageCutter::closeAt(int64_t end) { state_->close(end); }
 
 bool PageCutter::done() const { return state_->done; }
 
+bool PageCutter::sawRecoveryPage() const { return state_->sawRecovery; }
+
 bool PageCutter::reordered() const {
   return state_->posting.outOfOrder || state_->cut.report.outOfOrder || state_->posting.replaced ||
          state_->replacedBefore;
@@ -299,6 +377,7 @@ CutCapture PageCutter::finish(int64_t end) {
   State& s = *state_;
   s.passPartEnds(end);
   s.close(end);
+  s.endRecovery();
   s.posting.addTo(s.cut, true);
   normalize(s.cut.report.missing);
   normalize(s.cut.report.givenTwice);
@@ -307,14 +386,14 @@ CutCapture PageCutter::finish(int64_t end) {
   return std::move(s.cut);
 }
 
-int64_t firstPagePosition(Console& console, TextFiles& files, int channel, int64_t markerPosition,
+int64_t firstPagePosition(Console& console, LineReader& reader, int64_t markerPosition,
                           CaptureFormat format) {
   if (markerPosition <= 1) return markerPosition;
   // The line read from the byte before the marker ends there when that byte ends a line.
   std::string_view line;
-  files.setPosition(channel, markerPosition - 1);
-  files.readLineWithin(channel, line);
-  const int64_t afterLine = files.position(channel);
+  reader.seek(markerPosition - 1);
+  if (reader.next(line) == LineRead::None) return markerPosition;
+  const int64_t afterLine = reader.position();
   if (afterLine <= markerPosition || line.empty()) return markerPosition;
   // A Ctrl-Z before the marker is the end mark of a page file saved before it: the marker
   // begins its line all the same.
@@ -325,10 +404,12 @@ int64_t firstPagePosition(Console& console, TextFiles& files, int channel, int64
   const FormatLines kinds = FormatLines::of(format);
   const std::optional<int64_t> page = kinds.startedPage(classifyPageLine(line.substr(1)));
   if (!page) return markerPosition;
-  while (!files.atEnd(channel)) {
+  for (;;) {
     console.throwIfEnding();
-    const int64_t begin = files.position(channel);
-    if (files.readLineWithin(channel, line) && kinds.startedPage(classifyPageLine(line)) == page) {
+    const LineRead read = reader.next(line);
+    if (read == LineRead::None) break;
+    const int64_t begin = reader.lineStart();
+    if (read == LineRead::Line && kinds.startedPage(classifyPageLine(line)) == page) {
       // A copy that begins a line: the one inside a line is no page. A message is cut from
       // the line after it, so that no page in between is lost.
       return format == CaptureFormat::Script ? begin : afterLine;
@@ -337,22 +418,32 @@ int64_t firstPagePosition(Console& console, TextFiles& files, int channel, int64
   return markerPosition;
 }
 
-CutCapture cutCapture(Console& console, TextFiles& files, int channel, int64_t markerPosition,
+CutCapture cutCapture(Console& console, LineReader& reader, int64_t markerPosition,
                       CaptureFormat format, const std::vector<int64_t>& partEnds) {
-  markerPosition = firstPagePosition(console, files, channel, markerPosition, format);
+  if (markerPosition != kNoScriptMarker) {
+    markerPosition = firstPagePosition(console, reader, markerPosition, format);
+  }
   PageCutter cutter(format, true, partEnds);
   // A script's later pages may stand before its page 1, so the whole input is read; a
-  // message's first page marker is the first one in the input.
+  // message's first page marker is the first one in the input, and before it only a
+  // recovery page is looked for.
   const bool script = format == CaptureFormat::Script;
-  files.setPosition(channel, script ? 1 : markerPosition);
-  bool markerPassed = !script;
   std::string_view line;
-  while (!cutter.done() && !files.atEnd(channel)) {
+  reader.seek(1);
+  while (!script && reader.position() < markerPosition) {
     console.throwIfEnding();
-    const int64_t begin = files.position(channel);
+    if (reader.next(line) == LineRead::None) break;
+    if (reader.lineStart() >= markerPosition || reader.position() > markerPosition) break;
+    cutter.takeRecoveryLine(line, reader.lineStart());
+  }
+  reader.seek(script ? 1 : markerPosition);
+  bool markerPassed = !script;
+  while (!cutter.done()) {
+    console.throwIfEnding();
     // A line too long to keep is no page-break line; the reader meets it if a page holds it.
-    files.readLineWithin(channel, line);
-    const int64_t end = files.position(channel);
+    if (reader.next(line) == LineRead::None) break;
+    const int64_t begin = reader.lineStart();
+    const int64_t end = reader.position();
     if (!markerPassed && begin >= markerPosition) {
       markerPassed = true;
       cutter.startPage1At(begin);
@@ -360,35 +451,56 @@ CutCapture cutCapture(Console& console, TextFiles& files, int channel, int64_t m
       // The marker stands inside this line: page 1 begins there, and what comes before it
       // on the line is no part of any page.
       cutter.closeAt(begin);
-      files.setPosition(channel, markerPosition);
+      reader.seek(markerPosition);
     } else {
       cutter.take(line, begin, end);
     }
   }
-  return cutter.finish(files.position(channel));
+  CutCapture cut = cutter.finish(reader.position());
+  applyRecoveryPage(console, reader, format, cut);
+  return cut;
 }
 
 std::vector<std::string> reportLines(const CaptureReport& report) {
   std::vector<std::string> lines;
-  bool single = false;
   if (!report.missing.empty()) {
-    const std::string list = pageList(report.missing, single);
-    lines.push_back("Missing: " + std::string(single ? "page " : "pages ") + list + ".");
+    const bool single = onePage(report.missing);
+    addLines(lines,
+             listLines(single ? "Missing: page " : "Missing: pages ", pageItems(report.missing),
+                       report.recoveryShort ? "; the recovery page rebuilds one." : "."));
   }
   if (!report.cutShort.empty()) {
-    const std::string list = pageList(report.cutShort, single);
-    lines.push_back("Cut short: " + std::string(single ? "page " : "pages ") + list + ".");
+    const bool single = onePage(report.cutShort);
+    addLines(lines, listLines(single ? "Cut short: page " : "Cut short: pages ",
+                              pageItems(report.cutShort), "."));
+  }
+  if (!report.damaged.empty()) {
+    const bool single = onePage(report.damaged);
+    addLines(lines, listLines(single ? "Damaged: page " : "Damaged: pages ",
+                              pageItems(report.damaged), "."));
+  }
+  if (report.rebuilt != 0) {
+    lines.push_back("Rebuilt: page " + std::to_string(report.rebuilt) +
+                    ", from the recovery page.");
+  }
+  if (report.recovery == CaptureReport::Recovery::Damaged) {
+    lines.emplace_back("The recovery page is damaged; not used.");
+  } else if (report.recovery == CaptureReport::Recovery::Mismatch) {
+    lines.emplace_back("The recovery page does not match these pages; not used.");
   }
   if (!report.givenTwice.empty()) {
-    const std::string list = pageList(report.givenTwice, single);
-    lines.push_back("Given twice: " + std::string(single ? "page " : "pages ") + list +
-                    (single ? "; the first copy was used." : "; the first copies were used."));
+    const bool single = onePage(report.givenTwice);
+    addLines(lines,
+             listLines(single ? "Given twice: page " : "Given twice: pages ",
+                       pageItems(report.givenTwice),
+                       single ? "; the first copy was used." : "; the first copies were used."));
   }
   if (!report.givenTwiceWhole.empty()) {
-    const std::string list = pageList(report.givenTwiceWhole, single);
-    lines.push_back(
-        "Given twice: " + std::string(single ? "page " : "pages ") + list +
-        (single ? "; the first whole copy was used." : "; the first whole copies were used."));
+    const bool single = onePage(report.givenTwiceWhole);
+    addLines(lines, listLines(single ? "Given twice: page " : "Given twice: pages ",
+                              pageItems(report.givenTwiceWhole),
+                              single ? "; the first whole copy was used."
+                                     : "; the first whole copies were used."));
   }
   if (report.outOfOrder) lines.emplace_back("Out of order: read in page order.");
   if (report.endsAfter != 0) {

@@ -12,7 +12,7 @@
 
 #include "console/console.h"
 #include "format/page_line.h"
-#include "textio/text_files.h"
+#include "textio/line_reader.h"
 
 namespace tavrin {
 
@@ -21,12 +21,14 @@ enum class CaptureFormat {
   Message,  // a split message: pages begin at "'>>> Start of page N"
 };
 
-// Bytes [begin, end) of the input, in the 1-based positions of TextFiles. Every range
+// Bytes [begin, end) of the input, in the 1-based positions of the line reader. Every range
 // begins and ends between two lines as the line reader cuts them (the first may begin at a
-// marker inside a line).
+// marker inside a line). A page rebuilt from the recovery page is no bytes of the input:
+// its range stands for CutCapture::rebuilt[rebuilt].
 struct ByteRange {
   int64_t begin = 0;
   int64_t end = 0;
+  int64_t rebuilt = -1;  // the rebuilt page this range reads, -1 for bytes of the input
   bool operator==(const ByteRange&) const = default;
 };
 
@@ -39,20 +41,45 @@ struct PageSpan {
 
 // What the page numbers of a capture tell; everything empty or 0 for whole pages in order.
 struct CaptureReport {
-  std::vector<PageSpan> missing;          // never started, though a later page did or was named
-  std::vector<PageSpan> cutShort;         // pages, not the last, of which no copy is whole
-  std::vector<PageSpan> givenTwice;       // started more than once, the first copy used
+  int64_t found = 0;                 // the pages read: the first copy of each, in each posting
+  std::vector<PageSpan> missing;     // never started, though a later page did or was named
+  std::vector<PageSpan> cutShort;    // pages, not the last, of which no copy is whole
+  std::vector<PageSpan> givenTwice;  // started more than once, the first copy used
   std::vector<PageSpan> givenTwiceWhole;  // started more than once, a later whole copy used
                                           // in place of a first copy cut short
-  bool outOfOrder = false;                // the first copies did not stand in ascending order
+  bool outOfOrder = false;           // the first copies did not stand in ascending order
   int64_t endsAfter = 0;      // the last page, whose continuation line names a page never given
   int64_t endsAfterNext = 0;  // the page that continuation line names
   int64_t endsInside = 0;     // the last page, which has neither its continuation nor its ending
+
+  // What a recovery page told. Damaged pages count as missing too, unless rebuilt.
+  std::vector<PageSpan> damaged;  // pages whose content differs from the recovery page's CRC
+  int64_t rebuilt = 0;            // the page rebuilt from the recovery page, 0 for none
+  bool recoveryShort = false;     // two or more pages missing: the recovery page rebuilds one
+  enum class Recovery { None, Used, Damaged, Mismatch };
+  Recovery recovery = Recovery::None;
+};
+
+// A page kept, first copy: where it stands and how it ends.
+struct CutPage {
+  int64_t number = 0;
+  int posting = 0;         // 0 for the first posting
+  ByteRange range;         // the page and what follows it up to the next page
+  int64_t contentEnd = 0;  // after its continuation line or its ending; range.end without
+  bool whole = false;      // it has its continuation line or its ending
 };
 
 struct CutCapture {
   std::vector<ByteRange> ranges;  // the pages in page order, one posting after another
   CaptureReport report;
+  // With ranges kept: every page kept, in page order, one posting after another.
+  std::vector<CutPage> pages;
+  // The recovery pages found (their lines right-trimmed, each followed by LF), in input order.
+  std::vector<std::string> recoveryPages;
+  // Pages rebuilt from the recovery page, as their content (LF line ends), and the line end
+  // of the input's pages, which a reader takes for the rebuilt page's lines.
+  std::vector<std::string> rebuilt;
+  LineEnd rebuiltLineEnd = LineEnd::CrLf;
 };
 
 // The cutting one line at a time, for a reader that reads the capture as it is cut.
@@ -71,14 +98,16 @@ class PageCutter {
 
   // Takes the next line of the input, bytes [begin, end) (a line too long to keep given as
   // empty); true when it belongs to a page kept, the start and continuation lines included.
-  bool take(std::string_view line, int64_t begin, int64_t end) {
-    return take(classifyPageLine(line), begin, end);
-  }
+  bool take(std::string_view line, int64_t begin, int64_t end);
   // The same for a line already classified.
   bool take(const PageLine& line, int64_t begin, int64_t end);
   // The same without ranges kept, where it does not matter where the line stands.
   bool take(std::string_view line) { return take(line, 0, 0); }
-  bool take(const PageLine& line) { return take(line, 0, 0); }
+  // What the line taken last is, as the page grammar tells it.
+  const PageLine& lastLine() const { return last_; }
+  // Takes a line only when it belongs to a recovery page (true then), as take does: for the
+  // lines before a message's first page.
+  bool takeRecoveryLine(std::string_view line, int64_t begin);
   // A script's page 1 begins at begin, where its marker was found.
   void startPage1At(int64_t begin);
   // The page being cut ends at end, before what follows (lines before a marker).
@@ -88,22 +117,31 @@ class PageCutter {
   // A first copy stood after a page of a higher number, or a later copy took the place of
   // one cut short, so the pages kept are not the input's lines in their order.
   bool reordered() const;
+  // A recovery page has been found.
+  bool sawRecoveryPage() const;
   // The input ends at end: the pages and the report.
   CutCapture finish(int64_t end);
 
  private:
   struct State;
   std::unique_ptr<State> state_;
+  PageLine last_;
 };
 
+// The marker position of a script capture without page 1 whose recovery page may rebuild
+// it: no line begins page 1.
+inline constexpr int64_t kNoScriptMarker = INT64_MAX;
+
 // Where the cutting of a capture begins: markerPosition, unless the marker found there
-// stands inside a line (a reply's quoted copy, "> '>>> Start of page 2.") and a copy of the
-// page it starts begins a line further on; the quoted copy is then no page: a script's
-// page 1 begins at that copy, a message is cut from the line after the quoted one.
-int64_t firstPagePosition(Console& console, TextFiles& files, int channel, int64_t markerPosition,
+// stands inside a line ("Fwd: '>>> Start of page 2.", or a reply's quoted copy, which the
+// first-bytes classification no longer gives) and a copy of the page it starts begins a
+// line further on; the copy inside the line is then no page: a script's page 1 begins at
+// that copy, a message is cut from the line after the one holding it. A Ctrl-Z alone
+// before the marker (a page file's end mark) leaves the marker at the start of its line.
+int64_t firstPagePosition(Console& console, LineReader& reader, int64_t markerPosition,
                           CaptureFormat format);
 
-// Reads the input open on channel (input mode) and cuts it into its pages. A script's page 1
+// Reads the input and cuts it into its pages. A script's page 1
 // begins at firstPagePosition, where the marker was found, and the lines before it are
 // searched too, since later pages may have been saved first; a message is cut from
 // firstPagePosition on. A page 1 begins a second posting only when the posting before has its
@@ -111,7 +149,7 @@ int64_t firstPagePosition(Console& console, TextFiles& files, int channel, int64
 // first posting only. A line too long to keep is passed over; failures to read propagate,
 // and so does an ending signal, which the console is asked about at every line.
 // partEnds as for PageCutter.
-CutCapture cutCapture(Console& console, TextFiles& files, int channel, int64_t markerPosition,
+CutCapture cutCapture(Console& console, LineReader& reader, int64_t markerPosition,
                       CaptureFormat format, const std::vector<int64_t>& partEnds = {});
 
 // The lines that tell the report, in the order they are shown; none for whole pages in order.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <string_view>
 
 namespace tavrin {
 
@@ -30,6 +31,9 @@ struct CommandAnswers {
   bool recovery = false;  // -R/--recovery: a recovery page after the pages of a script or message
   bool yes = false;       // -y/--yes: every other prompt takes its default, no key is read
 };
+
+// The name that stands for a standard stream: standard output as the -o answer.
+inline constexpr std::string_view kStandardStreamName = "-";
 
 struct RunSettings {
   std::string inputName;       // as typed or given, upper case (a to z only)

@@ -47,6 +47,14 @@ char32_t decodeCharacter(std::string_view text, std::size_t at, std::size_t& len
   return value;
 }
 
+std::size_t sequenceLength(char lead) {
+  const auto b = static_cast<unsigned char>(lead);
+  if (b >= 0xC2 && b <= 0xDF) return 2;
+  if (b >= 0xE0 && b <= 0xEF) return 3;
+  if (b >= 0xF0 && b <= 0xF4) return 4;
+  return 1;
+}
+
 std::size_t countCharacters(std::string_view text, bool utf8) {
   if (!utf8) return text.size();
   std::size_t count = 0;

@@ -16,6 +16,9 @@ inline constexpr char32_t kInvalidCharacter = 0xFFFFFFFF;
 // (1 for an invalid byte).
 char32_t decodeCharacter(std::string_view text, std::size_t at, std::size_t& length);
 
+// The bytes of the sequence that lead begins: 2 to 4 for a lead byte of UTF-8, else 1.
+std::size_t sequenceLength(char lead);
+
 std::size_t countCharacters(std::string_view text, bool utf8);
 // The first count characters of text (all of it when it holds fewer).
 std::string_view firstCharacters(std::string_view text, std::size_t count, bool utf8);

@@ -1,5 +1,7 @@
 #include "console/console.h"
 
+#include "console/result_lines.h"
+
 #include <algorithm>
 
 #include "console/cp437.h"
@@ -81,6 +83,11 @@ void Console::writeLine(std::string_view text) {
   wrapPending_ = false;
   newLine();
   if (sink_) sink_->changed(model_);
+}
+
+void Console::writeResult(std::string_view text) {
+  writeLine(shownText(text));
+  if (results_) results_->writeLine(text);
 }
 
 void Console::setCursorVisible(bool on) {

@@ -14,6 +14,8 @@
 
 namespace tavrin {
 
+class ResultLines;
+
 class Console {
  public:
   // sink may be null (nothing is shown, as in tests); keys must outlive the console.
@@ -29,6 +31,16 @@ class Console {
   void write(std::string_view text);
   // write, then column 1 of the next row (scrolling on the bottom row).
   void writeLine(std::string_view text = {});
+  // A line that tells the run's result (what was written, what the pages tell, a failure),
+  // names in it as they are spelled: writeLine of its shownText, and in a quiet run the
+  // one kind of line shown, as it is, through the result lines.
+  void writeResult(std::string_view text);
+  // A quiet run: results go to lines (null: none), and the screen is kept but not shown.
+  void setResultLines(ResultLines* lines) {
+    results_ = lines;
+    if (lines != nullptr) sink_ = nullptr;
+  }
+  bool quiet() const { return results_ != nullptr; }
   void setCursorVisible(bool on);
   void clearScreen();
 
@@ -76,6 +88,7 @@ class Console {
   ScreenModel model_;
   ScreenSink* sink_;
   KeySource* keys_;
+  ResultLines* results_ = nullptr;
   std::function<void()> signalCheck_;
   int fg_ = 7;
   int bg_ = 0;

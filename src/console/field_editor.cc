@@ -24,7 +24,7 @@ std::string_view shownPart(std::string_view text, std::size_t width, bool utf8) 
 }  // namespace
 
 std::string editField(Console& console, std::string_view prompt, int maxLength,
-                      std::size_t capacity) {
+                      std::size_t capacity, std::string* asTyped) {
   const bool utf8 = console.utf8Text();
   const std::string shownPrompt = console.shownText(prompt);
   if (maxLength < 1) {
@@ -40,7 +40,16 @@ std::string editField(Console& console, std::string_view prompt, int maxLength,
 
   // The text as typed (UTF-8 in a UTF-8 locale); one cell a character.
   std::string text;
+  // Piped text comes byte by byte: the bytes of a character begun but not yet whole wait
+  // here, so that the character is taken or refused whole.
+  std::string partial;
   bool redrawPending = false;
+  const auto takeCharacter = [&](const std::string& character) {
+    if (countCharacters(text + character, utf8) <= capacity) {
+      text += character;
+      redrawPending = true;
+    }
+  };
   for (;;) {
     const std::string shown = console.shownText(shownPart(text, width, utf8));
     if (redrawPending) {
@@ -57,13 +66,25 @@ std::string editField(Console& console, std::string_view prompt, int maxLength,
     const std::string key = console.waitKey();
     if (key.empty() || key[0] == '\0') continue;  // keys without a character code do nothing
     const auto code = static_cast<unsigned char>(key[0]);
-    if (code >= 32) {
-      // A byte that only completes the last character (piped text comes byte by byte)
-      // takes no room.
-      if (countCharacters(text + key, utf8) <= capacity) {
-        text += key;
-        redrawPending = true;
+    if (utf8 && key.size() == 1) {
+      if (!partial.empty()) {
+        if ((code & 0xC0) == 0x80) {
+          partial += key;
+          if (partial.size() < sequenceLength(partial[0])) continue;
+          takeCharacter(partial);
+          partial.clear();
+          continue;
+        }
+        takeCharacter(partial);  // a character left unfinished is taken as the bytes it has
+        partial.clear();
       }
+      if (sequenceLength(key[0]) > 1) {
+        partial = key;
+        continue;
+      }
+    }
+    if (code >= 32) {
+      takeCharacter(key);
     } else if (code == 8) {
       if (!text.empty()) {
         text.erase(lastCharacterStart(text, utf8));
@@ -81,6 +102,7 @@ std::string editField(Console& console, std::string_view prompt, int maxLength,
   }
   console.setCursorVisible(true);
   console.writeLine();
+  if (asTyped != nullptr) *asTyped = text;
   return withoutOuterBlanks(text);
 }
 
@@ -98,10 +120,13 @@ std::string answerField(Console& console, std::string_view prompt, std::string_v
 
 std::string askField(Console& console, std::string_view prompt, int maxLength,
                      const std::optional<std::string>& given, bool takeDefault,
-                     std::size_t capacity) {
-  if (given) return answerField(console, prompt, *given);
-  if (takeDefault) return answerField(console, prompt, {});
-  return editField(console, prompt, maxLength, capacity);
+                     std::size_t capacity, std::string* asTyped) {
+  if (given || takeDefault) {
+    const std::string answer = given ? *given : std::string();
+    if (asTyped != nullptr) *asTyped = answer;
+    return answerField(console, prompt, answer);
+  }
+  return editField(console, prompt, maxLength, capacity, asTyped);
 }
 
 bool askYesNo(Console& console, std::string_view prompt, const std::optional<bool>& given,

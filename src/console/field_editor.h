@@ -19,8 +19,9 @@ inline constexpr int kAnswerColor = 7;
 // cursor column - prompt length). A capacity above the width lets the answer grow to that
 // many characters, of which the field shows the last ones. Leaves the cursor shown, at
 // column 1 of the row below the answer, with colour 7 in force.
+// asTyped, when given, gets the answer with its blanks.
 std::string editField(Console& console, std::string_view prompt, int maxLength,
-                      std::size_t capacity = 0);
+                      std::size_t capacity = 0, std::string* asTyped = nullptr);
 
 // A field answered in advance (by an option of the command line): the prompt and the answer
 // are shown as typing would have left them, its last characters when it is longer than the
@@ -32,7 +33,7 @@ std::string answerField(Console& console, std::string_view prompt, std::string_v
 // (its default) without reading a key when takeDefault, asked with editField otherwise.
 std::string askField(Console& console, std::string_view prompt, int maxLength,
                      const std::optional<std::string>& given, bool takeDefault,
-                     std::size_t capacity = 0);
+                     std::size_t capacity = 0, std::string* asTyped = nullptr);
 
 // A one-character Y/N question settled as askField settles it (given answers it in advance):
 // the answer is the other letter when that letter was typed, defaultYes's letter otherwise,

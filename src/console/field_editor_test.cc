@@ -43,6 +43,12 @@ std::vector<std::string> eachChar(std::string_view text) {
   return keys;
 }
 
+std::vector<std::string> eachCharThenEnter(std::string_view text) {
+  std::vector<std::string> keys = eachChar(text);
+  keys.emplace_back("\r");
+  return keys;
+}
+
 std::pair<int, int> cursorOf(const Console& console) {
   return {console.cursorRow(), console.cursorColumn()};
 }
@@ -158,6 +164,16 @@ TEST(FieldEditor, Utf8AnswersCountCharacters) {
        4,
        "caf\xC3\xA9",
        "caf\x82"},
+      {"a character that does not fit, byte by byte, is refused whole",
+       eachCharThenEnter(euro + euro + euro + euro + euro + euro + euro), 6,
+       euro + euro + euro + euro + euro + euro, "??????"},
+      {"a character left unfinished is its bytes",
+       {"a", "\xE2", "\x82", "b", "\r"},
+       4,
+       "a\xE2\x82"
+       "b",
+       "a\xE2\x82"
+       "b"},
       {"an invalid byte is a character shown as its glyph",
        {"\xFF", "a", "\r"},
        2,

@@ -45,24 +45,23 @@ void openClosedStandardDescriptors() {
   }
 }
 
-int terminalRows() {
+int terminalRows(int fd) {
   winsize size{};
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) return size.ws_row;
+  if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) return size.ws_row;
   return kUsualRows;
 }
 
 // True when the terminal says it has fewer than 80 columns (one that does not say is taken
 // for a wide one).
-bool terminalIsNarrow() {
+bool terminalIsNarrow(int fd) {
   winsize size{};
-  return ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&
-         size.ws_col < kScreenColumns;
+  return ::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_col < kScreenColumns;
 }
 
 // A terminal that cannot show the 80-column screen with escape sequences.
-bool terminalWantsLines() {
+bool terminalWantsLines(int fd) {
   const char* term = std::getenv("TERM");
-  return term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0 || terminalIsNarrow();
+  return term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0 || terminalIsNarrow(fd);
 }
 
 // The keyboard stays in the terminal's own line mode, whose echo shows the answers.
@@ -83,7 +82,7 @@ void switchToLines(PlatformConsole& platform) {
   platform.vt->suspend(model);
   platform.terminal.rawWanted = false;
   platform.terminal.leaveRaw();
-  auto lines = std::make_unique<LineSink>(STDOUT_FILENO, model, platform.utf8);
+  auto lines = std::make_unique<LineSink>(platform.screenFd, model, platform.utf8);
   platform.lines = lines.get();
   platform.console->setSink(lines.get());
   platform.retiredSink = std::move(platform.sink);
@@ -146,28 +145,35 @@ void TerminalState::leaveRaw() {
 
 PlatformConsole::~PlatformConsole() { closePlatformConsole(*this); }
 
-std::unique_ptr<PlatformConsole> openPlatformConsole() {
+std::unique_ptr<PlatformConsole> openPlatformConsole(int screenFd, bool quiet) {
   openClosedStandardDescriptors();
   // Output to a reader that has gone is dropped, never a reason to die.
   std::signal(SIGPIPE, SIG_IGN);
 
   auto platform = std::make_unique<PlatformConsole>();
   PlatformConsole* self = platform.get();
-  platform->screenIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+  platform->screenFd = screenFd;
+  platform->screenIsTerminal = ::isatty(screenFd) == 1;
   const bool utf8 = localeIsUtf8();
   platform->utf8 = utf8;
-  const bool lineMode = platform->screenIsTerminal && terminalWantsLines();
-  const int rows = platform->screenIsTerminal && !lineMode ? terminalRows() : kUsualRows;
-  if (lineMode) {
-    auto lines = std::make_unique<LineSink>(STDOUT_FILENO, rows, utf8);
+  const bool shown = !quiet;
+  const bool lineMode = shown && platform->screenIsTerminal && terminalWantsLines(screenFd);
+  const int rows =
+      shown && platform->screenIsTerminal && !lineMode ? terminalRows(screenFd) : kUsualRows;
+  if (quiet) {
+    // Nothing of the screen is shown: only the results, as plain lines.
+    platform->screenIsTerminal = false;
+    platform->results = std::make_unique<ResultLines>(screenFd);
+  } else if (lineMode) {
+    auto lines = std::make_unique<LineSink>(screenFd, rows, utf8);
     platform->lines = lines.get();
     platform->sink = std::move(lines);
   } else if (platform->screenIsTerminal) {
-    auto vt = std::make_unique<VtSink>(STDOUT_FILENO, rows, utf8);
+    auto vt = std::make_unique<VtSink>(screenFd, rows, utf8);
     platform->vt = vt.get();
     platform->sink = std::move(vt);
   } else {
-    platform->sink = std::make_unique<TranscriptSink>(STDOUT_FILENO);
+    platform->sink = std::make_unique<TranscriptSink>(screenFd);
   }
 
   TerminalState& terminal = platform->terminal;
@@ -185,13 +191,14 @@ std::unique_ptr<PlatformConsole> openPlatformConsole() {
     platform->keys = std::move(keys);
   }
   platform->console = std::make_unique<Console>(rows, platform->sink.get(), platform->keys.get());
+  if (platform->results) platform->console->setResultLines(platform->results.get());
   platform->console->setSignalCheck(onSignal);
   platform->console->setUtf8Text(utf8);
 
   installSignalHandlers(terminal.keyboardIsTerminal || platform->screenIsTerminal);
   if (lineMode) {
     keepKeysInLineMode(*platform);
-  } else if (terminal.keyboardIsTerminal) {
+  } else if (terminal.keyboardIsTerminal && shown) {
     terminal.rawWanted = true;
     terminal.enterRawIfForeground();
   }
@@ -227,10 +234,10 @@ void serveSignals(PlatformConsole& platform) {
   }
   if (takeContinue()) repaint = true;
   if (takeResize() && platform.vt) {
-    if (terminalIsNarrow()) {
+    if (terminalIsNarrow(platform.screenFd)) {
       switchToLines(platform);
     } else {
-      platform.vt->resize(terminalRows());
+      platform.vt->resize(terminalRows(platform.screenFd));
       repaint = true;
     }
   }
@@ -241,8 +248,9 @@ void serveSignals(PlatformConsole& platform) {
   }
 }
 
-int runOnPlatformConsole(const std::function<int(PlatformConsole&)>& body) {
-  std::unique_ptr<PlatformConsole> platform = openPlatformConsole();
+int runOnPlatformConsole(const std::function<int(PlatformConsole&)>& body, int screenFd,
+                         bool quiet) {
+  std::unique_ptr<PlatformConsole> platform = openPlatformConsole(screenFd, quiet);
   int status = 0;
   int ending = 0;
   try {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "console/console.h"
+#include "console/result_lines.h"
 
 namespace tavrin {
 
@@ -46,16 +47,20 @@ struct PlatformConsole {
   LineSink* lines = nullptr;                // the sink, when it writes lines on a terminal
   TtyKeys* ttyKeys = nullptr;               // the keys, when they come from a terminal
   std::unique_ptr<ScreenSink> retiredSink;  // a sink the run has switched away from
-  bool screenIsTerminal = false;            // standard output is a terminal
+  std::unique_ptr<ResultLines> results;     // a quiet run's result lines
+  int screenFd = 1;                         // standard output, or standard error
+  bool screenIsTerminal = false;            // the screen's descriptor is a terminal
   bool utf8 = false;                        // the locale's character set is UTF-8
 };
 
-// Sets up the terminal (raw keyboard, signal handlers) when there is one. The screen has
-// the terminal's height when standard output is a terminal that shows the 80-column
-// screen, 25 rows otherwise. A terminal that cannot (TERM unset or "dumb", fewer than 80
-// columns) gets lines, with the keyboard left in its own line mode. The console is also
-// closed at exit() when the program ends without closing it.
-std::unique_ptr<PlatformConsole> openPlatformConsole();
+// Sets up the terminal (raw keyboard, signal handlers) when there is one. The screen goes
+// to screenFd (standard output or standard error) and has the terminal's height when that
+// is a terminal that shows the 80-column screen, 25 rows otherwise. A terminal that cannot
+// (TERM unset or "dumb", fewer than 80 columns) gets lines, with the keyboard left in its
+// own line mode. A quiet console shows nothing but its result lines, as plain lines on
+// screenFd, and leaves the keyboard as it is. The console is also closed at exit() when
+// the program ends without closing it.
+std::unique_ptr<PlatformConsole> openPlatformConsole(int screenFd = 1, bool quiet = false);
 
 // Final drawing and the terminal put back as it was found. Safe to call more than once.
 void closePlatformConsole(PlatformConsole& platform);
@@ -69,6 +74,7 @@ void serveSignals(PlatformConsole& platform);
 // Runs body with the platform console open and ends as the program does: an EndingSignal
 // from body (or an ending signal recorded by the time the console is closed) closes the
 // console and is raised again; otherwise body's status is returned.
-int runOnPlatformConsole(const std::function<int(PlatformConsole&)>& body);
+int runOnPlatformConsole(const std::function<int(PlatformConsole&)>& body, int screenFd = 1,
+                         bool quiet = false);
 
 }  // namespace tavrin

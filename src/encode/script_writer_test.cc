@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "common/tavrin_error.h"
+#include "format/page_line.h"
 #include "format/script_format.h"
 #include "support/faulty_file_system.h"
 #include "support/temp_dir.h"
@@ -36,7 +38,6 @@ struct EncodeRun {
   Console console{25, nullptr, &keys};
   std::unique_ptr<FileSystem> disk = makePosixFileSystem();
   testing::FaultyFileSystem faults{*disk};
-  TextFiles files{faults};
   RunSettings settings;
 
   EncodeRun(const std::string& bytes, int pageLength = 85, int reservedLines = 5,
@@ -52,8 +53,7 @@ struct EncodeRun {
 
   // Program flow's order: the three steps, then the summary.
   void encodeAll() {
-    files.openFile("DATA.BIN", OpenMode::Binary, 1);
-    ScriptWriter writer(console, files, settings);
+    ScriptWriter writer(console, faults, settings);
     beginScript(writer);
     encodeInput(writer);
     writeTrailer(writer);
@@ -193,6 +193,50 @@ TEST(ScriptWriter, PagesHoldTheirCapacityOfBodyLines) {
   }
 }
 
+// Every line the writer writes is the line of its kind that readers tell by the page
+// grammar: in particular every data line passes the strict data-line test by which the
+// rest of a script without its page 1 is found, whatever bytes it carries (runs of zero
+// symbols cut at a line end, a last line of 1 to 63 characters, with its quote or without).
+TEST(ScriptWriter, EveryLineWrittenIsToldAsItsKind) {
+  using enum PageLineKind;
+  uint32_t seed = 99;
+  for (std::size_t size : {1u, 4u, 46u, 47u, 48u, 200u, 3000u}) {
+    SCOPED_TRACE(size);
+    std::string bytes;
+    for (std::size_t i = 0; i < size; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      // Mostly zero bytes, so that zero runs fall everywhere.
+      bytes += (seed >> 28) < 10 ? '\0' : static_cast<char>(seed >> 20);
+    }
+    EncodeRun run(bytes, 9, 1);
+    run.encodeAll();
+    std::vector<PageLineKind> kinds;
+    for (int page = 1; fileExists("DATA" + std::to_string(page) + ".BAS"); ++page) {
+      for (const std::string& line : splitLines(readFile("DATA" + std::to_string(page) + ".BAS"))) {
+        const PageLine told = classifyPageLine(line);
+        if (told.kind == ScriptStart) {
+          EXPECT_EQ(told.page, page);
+        }
+        if (told.kind == ScriptContinued) {
+          EXPECT_EQ(told.page, page + 1);
+        }
+        // The page-break lines aside, the script is one sequence of kinds.
+        if (told.kind != ScriptStart && told.kind != ScriptContinued) kinds.push_back(told.kind);
+      }
+    }
+    ASSERT_GE(kinds.size(), 12u);
+    const std::vector<PageLineKind> head = {ScriptMarker, ScriptName, ScriptAlphabet};
+    const std::vector<PageLineKind> tail = {ScriptCounts,   ScriptDecoder, ScriptDecoder,
+                                            ScriptChecksum, ScriptDecoder, ScriptDecoder,
+                                            ScriptDecoder,  ScriptEnd};
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), kinds.begin()));
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), kinds.end() - 8));
+    for (std::size_t i = 3; i + 8 < kinds.size(); ++i) {
+      EXPECT_EQ(kinds[i], ScriptData) << "line " << i;
+    }
+  }
+}
+
 TEST(ScriptWriter, PageNamesAreUpperCaseWithTheirNumber) {
   EncodeRun run(std::string(1400, '\xFF'), 5, 0, "data");
   run.encodeAll();
@@ -224,8 +268,7 @@ TEST(ScriptWriter, ProgressMarksFollowTheInput) {
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.bytes);
     EncodeRun run(std::string(static_cast<std::size_t>(tc.bytes), '\xFF'));
-    run.files.openFile("DATA.BIN", OpenMode::Binary, 1);
-    ScriptWriter writer(run.console, run.files, run.settings);
+    ScriptWriter writer(run.console, run.faults, run.settings);
     beginScript(writer);
     encodeInput(writer);
     const std::string status = "Now writing: DATA" + std::to_string(tc.page) + ".BAS";

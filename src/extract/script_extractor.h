@@ -8,10 +8,11 @@
 #include <string>
 
 #include "capture/page_cutter.h"
+#include "capture/read_outcome.h"
 #include "common/run_settings.h"
 #include "console/console.h"
 #include "extract/symbol_decoder.h"
-#include "textio/text_files.h"
+#include "textio/file_system.h"
 
 namespace tavrin {
 
@@ -33,6 +34,8 @@ struct ScriptExtractor {
   int16_t storedChecksum = 0;  // stated by the checksum line
   SymbolDecoder decoder;
   CaptureReport report;  // what the page numbers of the capture told
+  bool cut = false;      // the capture was cut into pages, and report tells of them
+  std::string failure;   // the result line of a failed extraction
 };
 
 // Runs the whole mode on settings.inputName from settings.markerPosition and returns the
@@ -41,7 +44,9 @@ struct ScriptExtractor {
 // replaced.". The pages are read in page order, and what their numbers tell follows the
 // result line. Every failure of the mode is caught and shown as "Error reading script.";
 // all files are closed on return, and a file that had the rebuilt file's name is replaced
-// only by a good extraction that was allowed to replace it.
-int extractScript(Console& console, TextFiles& files, const RunSettings& settings);
+// only by a good extraction that was allowed to replace it. outcome, when given, gets what
+// the pages told and the line of a failure.
+int extractScript(Console& console, FileSystem& fs, const RunSettings& settings,
+                  ReadOutcome* outcome = nullptr);
 
 }  // namespace tavrin

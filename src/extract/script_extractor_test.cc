@@ -181,13 +181,14 @@ TEST(ScriptExtractorTest, AnEndingSignalWhileDecodingLeavesAnOlderFileAsItWas) {
     });
     bool ended = false;
     {
-      TextFiles files;
+      auto fs = makePosixFileSystem();
+      const std::size_t open = testing::openDescriptorCount();
       try {
-        extractScript(console, files, settings);
+        extractScript(console, *fs, settings);
       } catch (const EndingSignal& signal) {
         ended = signal.number == SIGINT;
       }
-      EXPECT_FALSE(files.isOpen(2));
+      EXPECT_EQ(testing::openDescriptorCount(), open);  // the rebuilt file is closed
     }
     EXPECT_TRUE(ended);
     EXPECT_EQ(filesIn("."), (std::vector<std::string>{"DATA.BIN", "DATA1.BAS"}));
@@ -426,7 +427,6 @@ TEST(ScriptExtractorTest, FailuresShowErrorReadingScript) {
       // The division by the byte count comes after the empty bar is drawn.
       {"byte count 0", data1With(4, t1("0", "6")), "", [] {}, std::string(50, '\xB2')},
       {"byte count past 16 bits", data1With(4, t1("40000", "6")), ""},
-      {"blanks after the closing quote", data1With(3, "G\"*$d\"  "), ""},
       {"input ends while the checksum line is sought", data1Without(6), "", [] {}, "",
        "The capture ends inside page 1."},
       {"symbol string past the text limit",

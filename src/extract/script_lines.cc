@@ -71,7 +71,9 @@ std::string outputNameFromHeader(std::string_view header) {
 }
 
 void appendDataLine(std::string& symbols, std::string_view line) {
-  std::string_view content = takeChars(line, 3);
+  // Blanks that mail added after the closing quote are no part of the line: the encoder
+  // never ends a data line in a blank.
+  std::string_view content = rightTrim(takeChars(line, 3));
   if (!content.empty() && content.back() == kQuote) content.remove_suffix(1);
 
   std::size_t expanded = 0;

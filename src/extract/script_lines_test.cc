@@ -20,9 +20,9 @@ TEST(ScriptLinesTest, DataLineSymbols) {
       // Each code stands for its run: "(" two, ")" three ... "/" nine.
       {"G\"b(b)b*b+b,b-b.b/b", "baabaaabaaaabaaaaabaaaaaabaaaaaaabaaaaaaaabaaaaaaaaab"},
       {"G\"ab\"", "ab"},
-      {"G\"ab  ", "ab"},      // blanks added on the way are trimmed
-      {"G\"ab\"  ", "ab\""},  // ... but then the closing quote is no longer last
-      {"G\"a b\"", "a b"},    // a blank inside stays
+      {"G\"ab  ", "ab"},    // blanks added on the way are trimmed
+      {"G\"ab\"  ", "ab"},  // ... also after the closing quote, which stays the last
+      {"G\"a b\"", "a b"},  // a blank inside stays
       {"G\"\"", ""},
       {"G\"", ""},
       {"G", ""},

@@ -187,8 +187,8 @@ TEST(FilterRoundTripTest, WrappedPagesJoinedWithJunkFilterBackToTheText) {
     ScriptedKeys keys("\r");
     Console console(25, nullptr, &keys);
     {
-      TextFiles files;
-      splitMessage(console, files, wrap);
+      auto fs = makePosixFileSystem();
+      splitMessage(console, *fs, wrap);
     }
 
     std::string capture = crlf({"From someone@example.org", "Subject: text", ""});
@@ -207,8 +207,8 @@ TEST(FilterRoundTripTest, WrappedPagesJoinedWithJunkFilterBackToTheText) {
     filter.defaultPrefix = "CAPTUR";
     filter.markerPosition = static_cast<int64_t>(capture.find("'>>> Start of page 1.")) + 1;
     {
-      TextFiles files;
-      filterMessage(console, files, filter);
+      auto fs = makePosixFileSystem();
+      filterMessage(console, *fs, filter);
     }
     Lines expected = text;
     expected.push_back("");

@@ -1,5 +1,6 @@
 #include "filter/message_filter.h"
 
+#include <memory>
 #include <utility>
 
 #include "common/shared_tables.h"
@@ -7,18 +8,17 @@
 #include "console/field_editor.h"
 #include "format/message_format.h"
 #include "format/page_line.h"
+#include "format/recovery_page.h"
 
 namespace tavrin {
 namespace {
 
-constexpr int kInputChannel = 1;
-constexpr int kOutputChannel = 2;
 // Larger than the default: a capture can be hundreds of megabytes, and the filter reads
 // it straight through without moving the read position.
 constexpr std::size_t kFilterBufferSize = 64 * 1024;
 
-void putLine(MessageFilter& filter, TextFiles& files, std::string_view text) {
-  files.writeLine(kOutputChannel, text, filter.lineEnd);
+void putLine(MessageFilter& filter, TextWriter& out, std::string_view text) {
+  out.writeLine(text, filter.lineEnd);
   filter.lastWrittenEmpty = text.empty();
 }
 
@@ -46,7 +46,7 @@ void turnSpinner(MessageFilter& filter, Console& console) {
 
 }  // namespace
 
-void joinAndWrite(MessageFilter& filter, Console& console, TextFiles& files, std::string_view text,
+void joinAndWrite(MessageFilter& filter, Console& console, FilterFiles files, std::string_view text,
                   bool whole) {
   if (filter.dropFirst) {
     if (!text.empty()) text.remove_prefix(1);
@@ -54,64 +54,67 @@ void joinAndWrite(MessageFilter& filter, Console& console, TextFiles& files, std
   }
   std::string_view line = text;
   if (!filter.carry.empty()) {
-    if (filter.carry.size() + text.size() > kMaxLineLength) throw files.lineTooLong(kInputChannel);
+    if (filter.carry.size() + text.size() > kMaxLineLength) throw files.in.lineTooLong();
     filter.joined.assign(filter.carry);
     filter.joined.append(text);
     filter.carry.clear();
     filter.carryMark.clear();
     line = filter.joined;
   }
-  if (whole || !holdPiece(filter, line)) putLine(filter, files, line);
+  if (whole || !holdPiece(filter, line)) putLine(filter, files.out, line);
   turnSpinner(filter, console);
 }
 
-void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::string_view raw,
-                bool kept) {
-  filterLine(filter, console, files, raw, kept, classifyPageLine(raw));
+void filterLine(MessageFilter& filter, Console& console, FilterFiles files, std::string_view raw,
+                bool kept, LineEnd lineEnd) {
+  filterLine(filter, console, files, raw, kept, lineEnd, classifyPageLine(raw));
 }
 
-void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::string_view raw,
-                bool kept, const PageLine& kind) {
+void filterLine(MessageFilter& filter, Console& console, FilterFiles files, std::string_view raw,
+                bool kept, LineEnd lineEnd, const PageLine& kind) {
   if (!kept) {
     // A line too long to hold: passed over between the pages, where nothing is kept,
     // and the end of the run anywhere else.
-    if (!filter.skipping) throw files.lineTooLong(kInputChannel);
+    if (!filter.skipping) throw files.in.lineTooLong();
     filter.afterPageMarker = false;
     return;
   }
   // The empty line that follows every page marker line is dropped, whatever its line
-  // end. Only a line with nothing on it is taken for it, so a damaged capture loses no
-  // text here.
+  // end and whatever blanks mail added to it. Only a line with nothing else on it is taken
+  // for it, so a damaged capture loses no text here.
   if (filter.afterPageMarker) {
     filter.afterPageMarker = false;
-    if (raw.empty()) return;
+    if (rightTrim(raw).empty()) return;
   }
   const std::string_view line = rightTrim(raw);
-  if (line.empty()) {
+  const PageLineKind told = kind.kind;
+  if (told == PageLineKind::Other && !line.empty()) {
+    // Nearly every line: text, or what lies between the pages.
+    if (!filter.skipping) joinAndWrite(filter, console, files, line, endsInWholeLineMark(raw));
+  } else if (line.empty()) {
     // Straight to the file: a carry stays held for the next non-empty line.
-    if (!filter.skipping) putLine(filter, files, "");
-  } else if (kind.kind == PageLineKind::MessageContinued) {
+    if (!filter.skipping) putLine(filter, files.out, "");
+  } else if (told == PageLineKind::MessageContinued) {
     // Take back the empty line written before the continuation line, and only that:
     // when the line written last is no empty line (a second continuation line, a page
     // that lost its empty line on the way), taking back would join two lines of the
     // text, or move before the start of the output.
     if (!filter.skipping && filter.lastWrittenEmpty) {
-      files.setPosition(kOutputChannel, files.position(kOutputChannel) -
-                                            static_cast<int64_t>(filter.lineEnd.size()));
+      files.out.seek(files.out.position() - static_cast<int64_t>(filter.lineEnd.size()));
       filter.lastWrittenEmpty = false;
     }
     filter.skipping = true;
-  } else if (kind.kind == PageLineKind::MessageStart && kind.page >= 1) {
+  } else if (told == PageLineKind::MessageStart && kind.page >= 1) {
     // Only a page marker line with its page number begins a page's text, as it does for
     // the cutting: "'>>> Start of page two." in the mail after a page is no page.
     // The output takes the line ends of the capture, as its first page shows them.
     if (!filter.lineEndChosen) {
       filter.lineEndChosen = true;
-      filter.lineEnd = files.lastLineEnd(kInputChannel) == LineEnd::Lf ? "\n" : "\r\n";
+      filter.lineEnd = lineEnd == LineEnd::Lf ? "\n" : "\r\n";
     }
     filter.skipping = false;
     filter.afterPageMarker = true;
-  } else if (kind.kind == PageLineKind::BannerTop) {
+  } else if (told == PageLineKind::BannerTop) {
     // The closing banner: it and everything after it are no part of the message.
     filter.skipping = true;
   } else if (!filter.skipping) {
@@ -119,26 +122,28 @@ void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::
   }
 }
 
-void endLines(MessageFilter& filter, TextFiles& files) {
+void endLines(MessageFilter& filter, TextWriter& out) {
   // No line follows to complete a held piece: write it as it came, mark included, rather
   // than lose it.
   if (!filter.carry.empty()) {
     filter.carry.append(filter.carryMark);
-    putLine(filter, files, filter.carry);
+    putLine(filter, out, filter.carry);
     filter.carry.clear();
     filter.carryMark.clear();
     filter.dropFirst = false;
   }
 }
 
-void filterLines(MessageFilter& filter, Console& console, TextFiles& files, PageLines& pages) {
+void filterLines(MessageFilter& filter, Console& console, PageLines& pages, TextWriter& out) {
   std::string_view raw;
-  while (!pages.atEnd()) {
+  for (;;) {
     console.throwIfEnding();
-    const bool kept = pages.readLineWithin(raw);
-    filterLine(filter, console, files, raw, kept);
+    const LineRead read = pages.next(raw);
+    if (read == LineRead::None) break;
+    filterLine(filter, console, {pages.reader(), out}, raw, read == LineRead::Line,
+               pages.lineEnd());
   }
-  endLines(filter, files);
+  endLines(filter, out);
 }
 
 namespace {
@@ -146,32 +151,45 @@ namespace {
 // Filters the pages as the capture is read and cut, in one pass: right when their first
 // copies stand in page order, as they nearly always do. False, with nothing left to rely
 // on in the output, as soon as a page stands before one of a lower number.
-bool filterInInputOrder(MessageFilter& filter, Console& console, TextFiles& files,
+bool filterInInputOrder(MessageFilter& filter, Console& console, FilterFiles files,
                         int64_t markerPosition, const std::vector<int64_t>& partEnds,
                         CaptureReport& report) {
   PageCutter cutter(CaptureFormat::Message, false, partEnds);
-  files.setPosition(kInputChannel, firstPagePosition(console, files, kInputChannel, markerPosition,
-                                                     CaptureFormat::Message));
+  const int64_t first =
+      firstPagePosition(console, files.in, markerPosition, CaptureFormat::Message);
   std::string_view line;
-  while (!files.atEnd(kInputChannel)) {
-    console.throwIfEnding();
-    // Where a line stands matters only where parts of mail end pages.
-    const bool placed = !partEnds.empty();
-    const int64_t begin = placed ? files.position(kInputChannel) : 0;
-    const bool kept = files.readLineWithin(kInputChannel, line);
-    const PageLine kind = classifyPageLine(line);
-    const bool inPage = cutter.take(kind, begin, placed ? files.position(kInputChannel) : 0);
-    if (cutter.reordered()) return false;
-    if (inPage) filterLine(filter, console, files, line, kept, kind);
+  // A recovery page may stand before the first page.
+  files.in.seek(1);
+  while (files.in.position() < first) {
+    if (files.in.next(line) == LineRead::None || files.in.lineStart() >= first) break;
+    if (isRecoveryFirstLine(line)) return false;
   }
-  endLines(filter, files);
-  report = cutter.finish(files.position(kInputChannel)).report;
+  files.in.seek(first);
+  for (;;) {
+    console.throwIfEnding();
+    const LineRead read = files.in.next(line);
+    if (read == LineRead::None) break;
+    // The cutter tells the line's kind once, for the filter too. Where a line stands
+    // matters only where parts of mail end pages.
+    const bool inPage = partEnds.empty()
+                            ? cutter.take(line)
+                            : cutter.take(line, files.in.lineStart(), files.in.position());
+    // With a recovery page the pages are checked against it first, and read as it says.
+    if (cutter.reordered() || cutter.sawRecoveryPage()) return false;
+    if (inPage) {
+      filterLine(filter, console, files, line, read == LineRead::Line, files.in.lineEnd(),
+                 cutter.lastLine());
+    }
+  }
+  endLines(filter, files.out);
+  report = cutter.finish(files.in.position()).report;
   return true;
 }
 
 }  // namespace
 
-int filterMessage(Console& console, TextFiles& files, const RunSettings& settings) {
+int filterMessage(Console& console, FileSystem& fs, const RunSettings& settings,
+                  ReadOutcome* outcome) {
   const std::string defaultName = settings.defaultPrefix + kOutputNameSuffix;
   const std::string prompt = "Output filename [" + defaultName + "]? ";
   std::string outputName = upperCase(
@@ -184,36 +202,48 @@ int filterMessage(Console& console, TextFiles& files, const RunSettings& setting
     console.writeLine(console.shownText(defaultName));
   }
 
-  files.closeAll();
-  files.openFile({settings.inputName, settings.inputSpelling}, OpenMode::Input, kInputChannel,
-                 kFilterBufferSize);
-  // Opening for output refuses a name that reaches the file open on channel 1, whatever
-  // its spelling, before the file is emptied.
-  files.openFile(outputName, OpenMode::Output, kOutputChannel, kFilterBufferSize);
+  LineReader in(fs, {settings.inputName, settings.inputSpelling}, kFilterBufferSize);
+  // Opening for output refuses a name that reaches the input, whatever its spelling,
+  // before the file is emptied; so does standard output that reaches it.
+  const bool toStandardOutput = settings.answers.output == kStandardStreamName;
+  const auto openOutput = [&] {
+    return std::make_unique<TextWriter>(
+        fs, outputName, toStandardOutput ? WriteMode::StandardOutput : WriteMode::Replace,
+        kFilterBufferSize, &in.identity());
+  };
+  std::unique_ptr<TextWriter> out = openOutput();
+  // An output written in order only (standard output, a pipe) cannot be written again from
+  // the start: the pages are then cut first and filtered in page order at once.
+  const bool inOrderOnly = out->inOrderOnly();
 
   console.writeLine();
   console.write(kWorkingText);
 
   MessageFilter filter;
   CaptureReport report;
-  if (!filterInInputOrder(filter, console, files, settings.markerPosition, settings.partEnds,
-                          report)) {
+  if (inOrderOnly ||
+      !filterInInputOrder(filter, console, {in, *out}, settings.markerPosition,
+                          settings.partEnds, report)) {
     // The pages stand out of order: the text is written again from the start, in page order.
-    files.closeFile(kOutputChannel);
-    files.openFile(outputName, OpenMode::Output, kOutputChannel, kFilterBufferSize);
-    CutCapture cut = cutCapture(console, files, kInputChannel, settings.markerPosition,
-                                CaptureFormat::Message, settings.partEnds);
-    PageLines pages(files, kInputChannel, std::move(cut.ranges));
+    if (!inOrderOnly) {
+      out->close();
+      out.reset();
+      out = openOutput();
+    }
+    CutCapture cut = cutCapture(console, in, settings.markerPosition, CaptureFormat::Message,
+                                settings.partEnds);
+    PageLines pages(in, std::move(cut.ranges), std::move(cut.rebuilt), cut.rebuiltLineEnd);
     filter = MessageFilter{};
-    filterLines(filter, console, files, pages);
+    filterLines(filter, console, pages, *out);
     report = std::move(cut.report);
   }
+  out->close();
 
-  files.closeAll();
   console.locate(std::nullopt, 1);
-  console.writeLine(kCompleteText);
-  if (!settings.mailLine.empty()) console.writeLine(settings.mailLine);
-  for (const std::string& line : reportLines(report)) console.writeLine(line);
+  console.writeResult(kCompleteText);
+  if (!settings.mailLine.empty()) console.writeResult(settings.mailLine);
+  for (const std::string& line : reportLines(report)) console.writeResult(line);
+  if (outcome != nullptr) *outcome = {true, report, {}};
   return reportsIncomplete(report) ? kIncompleteExitStatus : 0;
 }
 

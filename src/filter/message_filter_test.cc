@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,9 +62,10 @@ FilterRun filterCapture(const std::string& capture, const std::string& answer = 
   settings.markerPosition = static_cast<int64_t>(capture.find("'>>> Start of page")) + 1;
   ScriptedKeys keys(answer);
   Console console(25, nullptr, &keys);
-  TextFiles files;
-  filterMessage(console, files, settings);
-  EXPECT_FALSE(files.isOpen(1) || files.isOpen(2));
+  auto fs = makePosixFileSystem();
+  const std::size_t open = testing::openDescriptorCount();
+  filterMessage(console, *fs, settings);
+  EXPECT_EQ(testing::openDescriptorCount(), open);  // every file closed
   return {readFile(outputName), console.screen()};
 }
 
@@ -77,8 +79,8 @@ std::string filterFailure(const std::string& capture) {
   settings.markerPosition = 162;
   ScriptedKeys keys("\r");
   Console console(25, nullptr, &keys);
-  TextFiles files;
-  auto failure = failureOf([&] { filterMessage(console, files, settings); });
+  auto fs = makePosixFileSystem();
+  auto failure = failureOf([&] { filterMessage(console, *fs, settings); });
   return failure ? failure->reportLine() : "";
 }
 
@@ -172,9 +174,39 @@ TEST(MessageFilterTest, JoiningCases) {
       {"underscore and two blanks is a piece as before",
        onePage({"abc_  ", "def"}),
        {"abcdef", ""}},
+      // Mail adds blanks to line ends: a line of blanks after a page marker is its empty
+      // line, and holds no text to lose.
       {"page marker followed by a line of blanks",
        concat({{"'>>> Start of page 1.", "   ", "text"}, kClosing}),
-       {"", "text", ""}},
+       {"text", ""}},
+      // Only a page marker with its page number begins a page's text again.
+      {"a marker without a number after the closing banner",
+       concat({onePage({"text"}), {"'>>> Start of page two.", "mail"}}),
+       {"text", ""}},
+      {"a marker of more than nine digits between pages",
+       concat(
+           {{"'>>> Start of page 1.", "", "first", "", "'>>> Continued on page 2 ",
+             "'>>> Start of page 1234567890.", "", "junk", "'>>> Start of page 2.", "", "second"},
+            kClosing}),
+       {"first", "second", ""}},
+      {"a marker without a number inside a page is a line of it",
+       onePage({"a", "'>>> Start of page", "", "b"}),
+       {"a", "'>>> Start of page", "", "b", ""}},
+      // A quoted page line inside a page is a line of the text like any other.
+      {"quoted page lines",
+       onePage({"> '>>> Continued on page 2 ", "| '>>> Start of page 3.", ">> " + kBannerTop + ".",
+                "end"}),
+       {"> '>>> Continued on page 2", "| '>>> Start of page 3.", ">> " + kBannerTop + ".", "end",
+        ""}},
+      // A Ctrl-Z before a page line: the end mark of a page file saved on DOS.
+      {"Ctrl-Z before the next page's marker",
+       concat({{"'>>> Start of page 1.", "", "first", "", "'>>> Continued on page 2 ",
+                "\x1A'>>> Start of page 2.", "", "second"},
+               kClosing}),
+       {"first", "second", ""}},
+      {"Ctrl-Z before the closing banner",
+       concat({{"'>>> Start of page 1.", "", "text", "", "\x1A" + kBannerTop, "after"}}),
+       {"text", ""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -253,8 +285,8 @@ TEST(MessageFilterTest, CtrlZAndLongLinesBetweenPagesArePassedOver) {
   settings.markerPosition = static_cast<int64_t>(inPage.find("'>>> Start of page")) + 1;
   ScriptedKeys keys("\r");
   Console console(25, nullptr, &keys);
-  TextFiles files;
-  auto failure = failureOf([&] { filterMessage(console, files, settings); });
+  auto fs = makePosixFileSystem();
+  auto failure = failureOf([&] { filterMessage(console, *fs, settings); });
   EXPECT_EQ(failure ? failure->reportLine() : "", "Line too long (line 9) while reading DEMO.TXT");
 }
 
@@ -320,10 +352,9 @@ TEST(MessageFilterTest, OutputNameThatReachesTheInputIsRefusedBeforeAnythingIsWr
     settings.markerPosition = 162;
     ScriptedKeys keys(c.answer);
     Console console(25, nullptr, &keys);
-    TextFiles files;
-    auto failure = failureOf([&] { filterMessage(console, files, settings); });
+    auto fs = makePosixFileSystem();
+    auto failure = failureOf([&] { filterMessage(console, *fs, settings); });
     EXPECT_EQ(failure ? failure->message() : "", c.failure);
-    files.closeAll();
     EXPECT_EQ(readFile(c.diskName), capture);
     EXPECT_EQ(testing::filesIn("elsewhere"), std::vector<std::string>{"victim"});
     EXPECT_EQ(readFile("elsewhere/victim"), "my work");
@@ -381,17 +412,19 @@ TEST(MessageFilterTest, SpinnerTurnsAtColumn12ForEveryLineHandled) {
   ScriptedKeys keys;
   Console console(25, nullptr, &keys);
   console.write("Working...");
-  TextFiles files;
-  files.openFile("OUT", OpenMode::Output, 2);
+  auto fs = makePosixFileSystem();
+  writeFile("IN", "");
+  LineReader in(*fs, "IN");
+  auto out = std::make_unique<TextWriter>(*fs, "OUT", WriteMode::Replace);
   MessageFilter filter;
   const Lines texts = {"one", "tw_", "o", "three", "four"};
   const std::string spinner = "\xB3/-\\\xB3";
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    joinAndWrite(filter, console, files, texts[i]);
+    joinAndWrite(filter, console, {in, *out}, texts[i]);
     EXPECT_EQ(console.screen().at(1, 12).ch, static_cast<uint8_t>(spinner[i])) << i;
   }
   EXPECT_EQ(console.screen().rowText(1).substr(0, 10), "Working...");
-  files.closeAll();
+  out.reset();
   EXPECT_EQ(readFile("OUT"), crlf({"one", "two", "three", "four"}));
 }
 

@@ -9,11 +9,6 @@ bool endsLikeAPiece(std::string_view trimmed) {
   return trimmed.size() > 2 && trimmed.back() == '_' && trimmed[trimmed.size() - 2] != ' ';
 }
 
-bool endsInWholeLineMark(std::string_view raw) {
-  return raw.size() > kWholeLineMark.size() && raw.ends_with(kWholeLineMark) &&
-         raw[raw.size() - kWholeLineMark.size() - 1] == '_';
-}
-
 std::string pageMarkerLine(int64_t pageNumber) {
   std::string line(kPageMarker);
   line += stringForm(pageNumber);

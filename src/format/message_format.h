@@ -57,7 +57,10 @@ bool endsLikeAPiece(std::string_view trimmed);
 // as a whole line: a line that ends in "_" and exactly this one blank is whole.
 inline constexpr std::string_view kWholeLineMark = " ";
 // True for a line as read, before the trim, that ends in "_" and exactly the whole-line mark.
-bool endsInWholeLineMark(std::string_view raw);
+inline bool endsInWholeLineMark(std::string_view raw) {
+  return raw.size() > kWholeLineMark.size() && raw.ends_with(kWholeLineMark) &&
+         raw[raw.size() - kWholeLineMark.size() - 1] == '_';
+}
 
 // "'>>> Start of page 12." (the number in string form).
 std::string pageMarkerLine(int64_t pageNumber);

@@ -106,36 +106,41 @@ PageLine apostropheLine(std::string_view line) {
 PageLine plainLine(std::string_view line) {
   using enum PageLineKind;
   if (line.empty()) return {};
+  // The script's own lines are told from text by their first two characters already.
+  const char second = line.size() > 1 ? line[1] : '\0';
   switch (line.front()) {
     case '\'':
       return apostropheLine(line);
-    case 'C':
-      if (isScriptMarkerLine(line)) return {ScriptMarker, 1};
+    case 'C':  // "CLS:..."
+      if (second == 'L' && isScriptMarkerLine(line)) return {ScriptMarker, 1};
       break;
-    case 'F':
+    case 'F':  // "FOR A=0 ..." and "FOR A=1 ..."
+      if (second != 'O') break;
       if (line.starts_with(kNameLineLead)) return {ScriptName};
       if (rightTrim(line) == kDecoderLines[0]) return {ScriptDecoder};
       break;
-    case 'T':
-      if (rightTrim(line) == kHeaderLine3) return {ScriptAlphabet};
+    case 'T':  // "T$=..."
+      if (second == '$' && rightTrim(line) == kHeaderLine3) return {ScriptAlphabet};
       break;
-    case 'G':
-      if (isStrictDataLine(line)) return {ScriptData};
-      if (rightTrim(line) == kDecoderLines[2]) return {ScriptDecoder};
+    case 'G':  // data lines and "G:I=I+1..."
+      if (second == '"' && isStrictDataLine(line)) return {ScriptData};
+      if (second == ':' && rightTrim(line) == kDecoderLines[2]) return {ScriptDecoder};
       break;
-    case 'N':
-      if (isCountsLine(line)) return {ScriptCounts};
+    case 'N':  // "N=..."
+      if (second == '=' && isCountsLine(line)) return {ScriptCounts};
       break;
-    case '?':
-      if (isNumbered(line, kChecksumLead, kChecksumTail)) return {ScriptChecksum};
+    case '?':  // "?:IF C=..."
+      if (second == ':' && isNumbered(line, kChecksumLead, kChecksumTail)) return {ScriptChecksum};
       break;
-    case 'L':
-      if (rightTrim(line) == kLastTrailerLine) return {ScriptEnd};
+    case 'L':  // "LOOP ..."
+      if (second == 'O' && rightTrim(line) == kLastTrailerLine) return {ScriptEnd};
       break;
-    case 'W':
+    case 'W':  // "W=T...", "SUB G(...", "IF S THEN..."
     case 'S':
     case 'I':
-      if (isDecoderLine(rightTrim(line))) return {ScriptDecoder};
+      if ((second == '=' || second == 'U' || second == 'F') && isDecoderLine(rightTrim(line))) {
+        return {ScriptDecoder};
+      }
       break;
     default:
       break;

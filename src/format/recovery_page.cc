@@ -14,7 +14,7 @@ constexpr std::string_view kScriptWord = ": script of ";
 constexpr std::string_view kMessageWord = ": message of ";
 constexpr std::string_view kOnePage = " page, ";
 constexpr std::string_view kPages = " pages, ";
-constexpr std::string_view kCrcLead = "'crc ";
+constexpr std::string_view kCrcLead = kRecoveryCrcLead;
 constexpr std::string_view kHexDigits = "0123456789abcdef";
 
 std::string hex8(uint32_t value) {
@@ -115,6 +115,11 @@ std::size_t longest(const std::vector<PageDigest>& pages) {
 }
 
 }  // namespace
+
+bool isScriptRecoveryFirstLine(std::string_view line) {
+  return line.starts_with(kRecoveryLead) &&
+         line.substr(kRecoveryLead.size()).starts_with(kScriptWord);
+}
 
 void appendContentLine(std::string& content, std::string_view line) {
   content += rightTrim(line);

@@ -25,6 +25,10 @@ inline constexpr std::size_t kParitySymbolsPerLine = 68;
 // True for the first line of a recovery page (at the start of a line): it begins with
 // kRecoveryLead.
 inline bool isRecoveryFirstLine(std::string_view line) { return line.starts_with(kRecoveryLead); }
+// True for the first line of a binary script's recovery page.
+bool isScriptRecoveryFirstLine(std::string_view line);
+// The last line of a recovery page begins with this, its own CRC-32 follows.
+inline constexpr std::string_view kRecoveryCrcLead = "'crc ";
 
 // The content of a page as the recovery page counts it: its lines right-trimmed, each
 // followed by one LF.

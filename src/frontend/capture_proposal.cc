@@ -4,8 +4,10 @@
 #include <string_view>
 
 #include "capture/capture_search.h"
+#include "capture/page_cutter.h"
 #include "console/field_editor.h"
 #include "extract/script_extractor.h"
+#include "textio/line_reader.h"
 
 namespace tavrin {
 
@@ -29,9 +31,10 @@ constexpr std::string_view kWithoutPage1Question =
 
 }  // namespace
 
-DeepCapture proposeDeepCapture(Console& console, TextFiles& files, RunSettings& settings,
+DeepCapture proposeDeepCapture(Console& console, FileSystem& fs, RunSettings& settings,
                                const MailInput* mail) {
-  const CaptureSearch search = searchWholeInput(console, files);
+  LineReader in(fs, {settings.inputName, settings.inputSpelling});
+  const CaptureSearch search = searchWholeInput(console, in);
   if (search.found == CaptureFound::Nothing) return {};
   if (search.found == CaptureFound::ScriptWithoutPage1) {
     // A find, like the others beyond the first bytes: a note can look like a page too.
@@ -40,8 +43,8 @@ DeepCapture proposeDeepCapture(Console& console, TextFiles& files, RunSettings& 
       return {};
     }
     console.setColor(kMessageColor);
-    console.writeLine(kErrorReadingScript);
-    console.writeLine(kPage1Missing);
+    console.writeResult(kErrorReadingScript);
+    console.writeResult(kPage1Missing);
     return {std::nullopt, true};
   }
 
@@ -58,7 +61,7 @@ DeepCapture proposeDeepCapture(Console& console, TextFiles& files, RunSettings& 
   prompt += script ? kScriptQuestion : kMessageQuestion;
   const bool yes = askYesNo(console, prompt, std::nullopt, settings.answers.yes, true);
   if (!yes) return {};
-  settings.markerPosition = search.position;
+  settings.markerPosition = search.withoutPage1 ? kNoScriptMarker : search.position;
   return {script ? Mode::ExtractScript : Mode::FilterMessage};
 }
 

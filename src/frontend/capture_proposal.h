@@ -8,7 +8,8 @@
 #include "common/run_settings.h"
 #include "console/console.h"
 #include "mail/mail_view.h"
-#include "textio/text_files.h"
+#include "textio/file_name.h"
+#include "textio/file_system.h"
 
 namespace tavrin {
 
@@ -28,7 +29,7 @@ struct DeepCapture {
 // write the file.
 // For mail (read as the text of its parts), the question names the message instead:
 // "This mailbox holds a binary script in message 3. Extract it (Y/N) [Y]? ".
-DeepCapture proposeDeepCapture(Console& console, TextFiles& files, RunSettings& settings,
+DeepCapture proposeDeepCapture(Console& console, FileSystem& fs, RunSettings& settings,
                                const MailInput* mail = nullptr);
 
 }  // namespace tavrin

@@ -6,6 +6,7 @@
 #include "format/message_format.h"
 #include "format/page_line.h"
 #include "format/script_format.h"
+#include "textio/byte_reader.h"
 
 namespace tavrin {
 
@@ -53,9 +54,9 @@ Mode classifyBlock(std::string_view block, int64_t& markerPosition) {
   return highBytes > kMaxHighBytesInText ? Mode::EncodeBinary : Mode::WrapMessage;
 }
 
-Mode classifyInput(TextFiles& files, int64_t length, RunSettings& settings) {
+Mode classifyInput(FileSystem& fs, int64_t length, RunSettings& settings) {
   auto n = static_cast<std::size_t>(std::min<int64_t>(length, kClassifyBlockSize));
-  std::string block = files.readUpTo(1, n);
+  std::string block = ByteReader(fs, {settings.inputName, settings.inputSpelling}).readUpTo(n);
   return classifyBlock(block, settings.markerPosition);
 }
 

@@ -8,7 +8,8 @@
 #include <string_view>
 
 #include "common/run_settings.h"
-#include "textio/text_files.h"
+#include "textio/file_name.h"
+#include "textio/file_system.h"
 
 namespace tavrin {
 
@@ -23,8 +24,8 @@ inline constexpr int kMaxHighBytesInText = 12;
 // message, markerPosition is set to the 1-based position of the marker's first byte.
 Mode classifyBlock(std::string_view block, int64_t& markerPosition);
 
-// classifyBlock on the first bytes of the file open on channel 1 (length bytes long);
+// classifyBlock on the first bytes of the input (settings.inputName, length bytes long);
 // sets settings.markerPosition for a script or a split message.
-Mode classifyInput(TextFiles& files, int64_t length, RunSettings& settings);
+Mode classifyInput(FileSystem& fs, int64_t length, RunSettings& settings);
 
 }  // namespace tavrin

@@ -48,6 +48,17 @@ TEST(Classification, BlocksByMarkersControlBytesAndHighBytes) {
        22},
       {"page marker twice: the first counts", text(3) + kPage + kPage, Mode::FilterMessage, 4},
       {"marker cut short", script.substr(0, 53), Mode::WrapMessage, 0},
+      // A marker in a quoted line (a reply's copy of a page) does not count, wherever it
+      // stands in that line; the next one that is not quoted does.
+      {"quoted page marker", "> " + kPage + " 2.\r\nHello", Mode::WrapMessage, 0},
+      {"quoted script marker", "Hi\r\n>> " + script + "1\r\n", Mode::WrapMessage, 0},
+      {"every marker quoted", "> " + kPage + " 1.\n| " + kPage + " 2.\n> > x " + script,
+       Mode::WrapMessage, 0},
+      {"quoted, then a page marker", "> " + kPage + " 1.\r\n" + kPage + " 1.", Mode::FilterMessage,
+       26},
+      {"quoted script marker, then a page marker", ">" + script + "\n" + kPage, Mode::FilterMessage,
+       57},
+      {"a bar without its blank quotes nothing", "|" + kPage, Mode::FilterMessage, 2},
   };
   for (const Case& c : cases) {
     int64_t position = 0;
@@ -70,10 +81,10 @@ TEST(Classification, OnlyTheFirst4096BytesOfTheFileAreSearched) {
     std::string bytes = text(c.markerAt - 1) + marker;
     bytes += text(5000 - bytes.size());
     testing::writeFile("big.txt", bytes);
-    TextFiles files;
-    files.openFile("big.txt", OpenMode::Binary, 1);
+    auto fs = makePosixFileSystem();
     RunSettings settings;
-    EXPECT_EQ(classifyInput(files, 5000, settings), c.expected) << c.markerAt;
+    settings.inputName = "big.txt";
+    EXPECT_EQ(classifyInput(*fs, 5000, settings), c.expected) << c.markerAt;
     EXPECT_EQ(settings.markerPosition, c.markerPosition) << c.markerAt;
   }
 }

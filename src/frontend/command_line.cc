@@ -1,13 +1,17 @@
 #include "frontend/command_line.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 
 #include "common/tavrin_error.h"
 #include "common/text.h"
 #include "common/utf8.h"
+#include "console/output_channel.h"
 #include "frontend/input_selection.h"
+#include "textio/byte_reader.h"
+#include "textio/error_report.h"
 
 namespace tavrin {
 
@@ -21,7 +25,8 @@ constexpr std::string_view kUsage =
     "  a text file        becomes a split message, pages NAME1.TV, NAME2.TV, ...\n"
     "  a captured script  is extracted: the file it carries is rebuilt\n"
     "  a captured message is filtered back into one text, NAME.OUT\n"
-    "Without FILE, or when it is not found, the file name is asked for.\n"
+    "Without FILE, or when it is not found, the file name is asked for. A FILE of -\n"
+    "is standard input; a pipe is read into a temporary file first.\n"
     "Lines may end in CR LF, CR or LF alone; every file written ends its lines in\n"
     "CR LF, except the filtered text, which takes the line ends of the capture.\n"
     "\n"
@@ -30,7 +35,8 @@ constexpr std::string_view kUsage =
     "  -s, --script          encode as a binary script (Y to \"Which format\")\n"
     "  -w, --wrap            wrap as a split message (N to \"Which format\")\n"
     "  -p, --prefix NAME     destination prefix, at most 6 characters\n"
-    "  -o, --output NAME     name of the filtered text\n"
+    "  -o, --output NAME     name of the filtered text; - for standard output (the\n"
+    "                        screen then goes to standard error)\n"
     "  -t, --tabs N          expand tabs to N spaces, 1 to 9\n"
     "  -l, --page-length N   lines a page, 5 to 999\n"
     "  -r, --reserve N       lines kept free on the first page, 0 to 99\n"
@@ -38,6 +44,9 @@ constexpr std::string_view kUsage =
     "                        rebuilds any one page lost or damaged on the way\n"
     "  -f, --replace         a rebuilt file may replace a file of the same name\n"
     "  -y, --yes             every other prompt takes its default, no key is read\n"
+    "  -q, --quiet           show only the result, the report lines and failures,\n"
+    "                        on standard error; never wait for a key\n"
+    "      --json            write the result as one JSON object on standard output\n"
     "  -h, --help            show this text\n"
     "      --version         show the version\n"
     "\n"
@@ -71,6 +80,8 @@ constexpr OptionSpec kOptions[] = {
     {'R', "recovery", OptionKind::Flag, 0, 0, 0, ""},
     {'f', "replace", OptionKind::Flag, 0, 0, 0, ""},
     {'y', "yes", OptionKind::Flag, 0, 0, 0, ""},
+    {'q', "quiet", OptionKind::Flag, 0, 0, 0, ""},
+    {0, "json", OptionKind::Flag, 0, 0, 0, ""},
     {'h', "help", OptionKind::Flag, 0, 0, 0, ""},
     {0, "version", OptionKind::Flag, 0, 0, 0, ""},
 };
@@ -157,11 +168,18 @@ bool take(CommandLine& line, const OptionSpec& spec, const std::string& given,
     case 'y':
       a.yes = true;
       break;
+    case 'q':
+      line.quiet = true;
+      break;
     case 'h':
       line.action = CommandAction::Help;
       break;
     default:
-      line.action = CommandAction::Version;
+      if (spec.longName == "json") {
+        line.json = true;
+      } else {
+        line.action = CommandAction::Version;
+      }
       break;
   }
   return true;
@@ -203,14 +221,13 @@ CommandLine refused(CommandLine line) {
 }
 
 // True when the name opens for reading: an existing file.
-bool namesExistingFile(TextFiles& files, const std::string& name) {
+bool namesExistingFile(FileSystem& fs, const std::string& name) {
   if (name.empty()) return false;
   try {
-    files.openFile(name, OpenMode::Input, 1);
+    ByteReader opened(fs, name);
   } catch (const TavrinError&) {
     return false;
   }
-  files.closeFile(1);
   return true;
 }
 
@@ -251,17 +268,29 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, bool utf8) {
       if (valued) break;
     }
   }
+  if (line.json && line.answers.output && *line.answers.output == kStandardStreamName &&
+      line.action == CommandAction::Run) {
+    line.problem = "options --json and -o - both take standard output";
+    return refused(line);
+  }
   return line;
 }
 
-CommandLine readCommandLine(TextFiles& files, const std::vector<std::string>& args, bool utf8) {
+bool screenOnStandardError(const CommandLine& line) {
+  return line.json || line.quiet || (line.answers.output && *line.answers.output == kStandardStreamName);
+}
+
+CommandLine readCommandLine(FileSystem& fs, const std::vector<std::string>& args, bool utf8) {
   const std::string tail = commandTail(args);
   const std::string upperTail = upperCase(tail);
   CommandLine plain;
   plain.words = args;
   CommandLine line = parseCommandLine(args, utf8);
   const bool onlyWords = line.action == CommandAction::Run && line.words == args;
-  if (onlyWords || namesExistingFile(files, tail)) return plain;
+  if (onlyWords || namesExistingFile(fs, commandTailAsGiven(args)) ||
+      namesExistingFile(fs, tail)) {
+    return plain;
+  }
   if (upperTail == "--HELP" || upperTail == "-H") line.action = CommandAction::Help;
   if (upperTail == "--VERSION") line.action = CommandAction::Version;
   return line;
@@ -287,7 +316,13 @@ std::optional<int> answerWithoutConsole(const CommandLine& line) {
       std::fputs((line.problem + "\n").c_str(), stderr);
       break;
   }
-  std::fflush(stdout);
+  // A text that did not reach standard output (a full disk, /dev/full, a reader gone) is a
+  // failure the caller must be able to see.
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    std::fputs(writeFailureLine(errno != 0 ? errno : EIO).c_str(), stderr);
+    return kErrorExitStatus;
+  }
   return commandLineStatus(line.action);
 }
 

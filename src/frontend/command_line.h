@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "common/run_settings.h"
-#include "textio/text_files.h"
+#include "textio/file_name.h"
+#include "textio/file_system.h"
 
 namespace tavrin {
 
@@ -27,8 +28,14 @@ struct CommandLine {
   CommandAction action = CommandAction::Run;
   std::vector<std::string> words;  // the words that are not options, in their order
   CommandAnswers answers;
+  bool quiet = false;   // -q/--quiet: only the result, the report lines and failures shown
+  bool json = false;    // --json: the run's result as one JSON object on standard output
   std::string problem;  // Refuse only: one line naming the option and what is wrong
 };
+
+// The screen goes to standard error: standard output carries the filtered text or the
+// JSON object, or the run is quiet.
+bool screenOnStandardError(const CommandLine& line);
 
 // Reads options and words. Short options take their value as the next word or attached
 // ("-l60"), flags may be grouped ("-sy"); long options take "--opt value" or "--opt=value";
@@ -39,7 +46,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, bool utf8 = f
 // parseCommandLine, except that a command line that, taken whole as the command tail,
 // names an existing file is that file's name and answers nothing; and a tail of exactly
 // --help, -h or --version, in any case, asks for help or the version.
-CommandLine readCommandLine(TextFiles& files, const std::vector<std::string>& args,
+CommandLine readCommandLine(FileSystem& fs, const std::vector<std::string>& args,
                             bool utf8 = false);
 
 // The text --help prints.

@@ -62,6 +62,16 @@ TEST(CommandLine, OptionsFillTheAnswersAndTheRestAreWords) {
   EXPECT_EQ(parseCommandLine({"-h"}).action, CommandAction::Help);
   EXPECT_EQ(parseCommandLine({"-y", "--help"}).action, CommandAction::Help);
   EXPECT_EQ(parseCommandLine({"--version"}).action, CommandAction::Version);
+  // -q and --json change what is shown, not the answers; --json with -o - is refused, as
+  // both want standard output.
+  const CommandLine quiet = parseCommandLine({"-qy", "--json", "-o", "-", "x"});
+  EXPECT_EQ(quiet.action, CommandAction::Refuse);
+  EXPECT_NE(quiet.problem.find("--json and -o -"), std::string::npos) << quiet.problem;
+  const CommandLine json = parseCommandLine({"-qy", "--json", "-o", "out", "x"});
+  EXPECT_TRUE(json.quiet && json.json && json.answers.yes);
+  EXPECT_TRUE(screenOnStandardError(json));
+  EXPECT_TRUE(screenOnStandardError(parseCommandLine({"-o", "-"})));
+  EXPECT_FALSE(screenOnStandardError(parseCommandLine({"-o", "out", "x"})));
 }
 
 // Each refused command line names the option and what is wrong, in one line.
@@ -111,7 +121,8 @@ TEST(CommandLine, AnExistingFileOfTheWholeTailWins) {
   TempDir dir;
   writeFile("-y notes", "x");
   writeFile("--help", "x");
-  TextFiles files;
+  auto fs = makePosixFileSystem();
+  const std::size_t open = testing::openDescriptorCount();
   struct Case {
     std::vector<std::string> args;
     CommandAction action;
@@ -126,15 +137,15 @@ TEST(CommandLine, AnExistingFileOfTheWholeTailWins) {
            {{"-h"}, CommandAction::Help, {}, false},
            {{"-H"}, CommandAction::Help, {}, false},
            {{"--Version "}, CommandAction::Version, {}, false},
-           {{"-q"}, CommandAction::Refuse, {}, false},
+           {{"-z"}, CommandAction::Refuse, {}, false},
        }) {
-    const CommandLine line = readCommandLine(files, c.args);
+    const CommandLine line = readCommandLine(*fs, c.args);
     EXPECT_EQ(line.action, c.action) << c.args[0];
     if (c.action != CommandAction::Run) continue;
     EXPECT_EQ(line.words, c.words) << c.args[0];
     EXPECT_EQ(line.answers.yes, c.yes) << c.args[0];
   }
-  EXPECT_FALSE(files.isOpen(1));
+  EXPECT_EQ(testing::openDescriptorCount(), open);  // the look left nothing open
 }
 
 }  // namespace

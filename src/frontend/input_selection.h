@@ -9,7 +9,8 @@
 
 #include "common/run_settings.h"
 #include "console/console.h"
-#include "textio/text_files.h"
+#include "textio/file_name.h"
+#include "textio/file_system.h"
 
 namespace tavrin {
 
@@ -20,16 +21,24 @@ inline constexpr std::size_t kMaxPrefixLength = 6;
 inline constexpr std::string_view kFallbackPrefix = "TAVRIN";
 // The longest name the file-name field takes, typed or piped; it shows the last characters.
 inline constexpr std::size_t kMaxInputNameLength = 4095;
+// The name standard input ("-") gives the names derived from it.
+inline constexpr std::string_view kStandardInputBaseName = "STDIN";
 
 // The program's arguments as one file name: joined by single blanks, cut at a carriage
 // return and trimmed of blanks, spelled as given.
 std::string commandTail(const std::vector<std::string>& args);
+// The arguments joined by single blanks, every byte kept: the name looked up first.
+std::string commandTailAsGiven(const std::vector<std::string>& args);
 
-// The length of the named file, opened on channel 1 in binary mode and left at its first
-// byte; 0 when there is no such file or it is empty (then nothing stays open, and nothing is
-// created or deleted). Other failures (no such directory, a directory, no read access)
-// are thrown.
-int64_t probeInputFile(TextFiles& files, const FileName& name);
+// The name reads standard input: "-", or a name of the system for it (/dev/stdin).
+bool namesStandardInput(std::string_view name);
+
+// The length of the named file, opened read-only; 0 when there is no such file or it is
+// empty (nothing is created or deleted). Other failures (no such directory, a directory, no
+// read access) are thrown. "-" is standard input; an input that can be read in order only
+// (a pipe, standard input, a named pipe) is read into a temporary file that then stands
+// for it.
+int64_t probeInputFile(FileSystem& fs, const FileName& name);
 
 struct InputSelection {
   int64_t length = 0;  // the file's length; 0 when the run ends at the prompt
@@ -40,10 +49,12 @@ struct InputSelection {
 };
 
 // Sets settings.inputName (upper case) and settings.inputSpelling (as given) to an
-// existing, non-empty file, open on channel 1, and gives its length. tail, the command-line name, is tried once and then emptied. An empty name ends
-// the run at the prompt.
-InputSelection selectInputFile(Console& console, TextFiles& files, std::string& tail,
-                               RunSettings& settings);
+// existing, non-empty file and gives its length. tail, the command-line
+// name, is tried once and then emptied; tailAsGiven, its bytes before the cut and the
+// trimming, is looked up before it. An answer is looked up trimmed, then with its blanks
+// when the trimmed name is no file. An empty name ends the run at the prompt.
+InputSelection selectInputFile(Console& console, FileSystem& fs, std::string& tail,
+                               RunSettings& settings, const std::string& tailAsGiven = {});
 
 // baseName (the name the script carries) and defaultPrefix from settings.inputName.
 void deriveNames(RunSettings& settings);

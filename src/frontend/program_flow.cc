@@ -20,11 +20,12 @@ namespace tavrin {
 
 namespace {
 
-// Runs one mode to its end and returns the exit status.
-int runMode(Console& console, TextFiles& files, Mode mode, const RunSettings& settings) {
+// Runs one mode to its end and returns the exit status; a reader's outcome goes to read.
+int runMode(Console& console, FileSystem& fs, Mode mode, const RunSettings& settings,
+            ReadOutcome* read) {
   switch (mode) {
     case Mode::EncodeBinary: {
-      ScriptWriter writer(console, files, settings);
+      ScriptWriter writer(console, fs, settings);
       beginScript(writer);
       encodeInput(writer);
       writeTrailer(writer);
@@ -32,64 +33,62 @@ int runMode(Console& console, TextFiles& files, Mode mode, const RunSettings& se
       break;
     }
     case Mode::ExtractScript:
-      return extractScript(console, files, settings);
+      return extractScript(console, fs, settings, read);
     case Mode::FilterMessage:
-      return filterMessage(console, files, settings);
+      return filterMessage(console, fs, settings, read);
     case Mode::WrapMessage:
-      splitMessage(console, files, settings);
+      splitMessage(console, fs, settings);
       break;
   }
   return kNormalExitStatus;
-}
-
-// Closes every file after a failure; a second failure while doing so changes nothing.
-void closeAfterFailure(TextFiles& files) {
-  try {
-    files.closeAll();
-  } catch (...) {
-  }
 }
 
 }  // namespace
 
 void initSharedTables(Console& console) { console.setCursorVisible(false); }
 
-ModeChoice chooseMode(Console& console, TextFiles& files, const std::vector<std::string>& args,
+ModeChoice chooseMode(Console& console, FileSystem& fs, const std::vector<std::string>& args,
                       RunSettings& settings) {
-  return chooseMode(console, readCommandLine(files, args, console.utf8Text()), files, settings);
+  return chooseMode(console, readCommandLine(fs, args, console.utf8Text()), fs, settings);
 }
 
-ModeChoice chooseMode(Console& console, const CommandLine& line, TextFiles& files,
+ModeChoice chooseMode(Console& console, const CommandLine& line, FileSystem& fs,
                       RunSettings& settings) {
   if (line.action != CommandAction::Run) return {std::nullopt, commandLineStatus(line.action)};
   settings.answers = line.answers;
   settings.utf8Names = console.utf8Text();
   std::string tail = commandTail(line.words);
   showBanner(console);
-  const InputSelection input = selectInputFile(console, files, tail, settings);
+  const InputSelection input =
+      selectInputFile(console, fs, tail, settings, commandTailAsGiven(line.words));
   if (input.length == 0) {
     return {std::nullopt, input.answersEnded ? kNothingDoneExitStatus : kNormalExitStatus};
   }
   console.writeLine();
   deriveNames(settings);
-  Mode found = classifyInput(files, input.length, settings);
-  const std::shared_ptr<MailInput> mail = readInputAsMail(files, settings);
+  Mode found = classifyInput(fs, input.length, settings);
+  std::shared_ptr<MailInput> mail = readInputAsMail(fs, settings);
   if (found == Mode::ExtractScript || found == Mode::FilterMessage) {
     if (!mail) return {found};
     // The capture the first bytes showed, found again in the text of the parts; a marker
     // that stood only in a header leaves the input to be read as it is.
-    if (std::optional<Mode> inText = findInMailText(console, files, settings)) return {inText};
-    readInputAsItIs(files, settings);
+    if (std::optional<Mode> inText = findInMailText(console, fs, settings)) {
+      return {inText, 0, false, mail};
+    }
+    readInputAsItIs(fs, settings, mail.get());
     return {found};
   }
   // Told how to write the file, the run does not look for a capture deeper in it.
   if (!settings.answers.script) {
-    const DeepCapture deep = proposeDeepCapture(console, files, settings, mail.get());
-    if (deep.refused) return {std::nullopt, kErrorExitStatus};
-    if (deep.mode) return {deep.mode};
+    const DeepCapture deep = proposeDeepCapture(console, fs, settings, mail.get());
+    if (deep.refused) {
+      readInputAsItIs(fs, settings, mail.get());
+      return {std::nullopt, kErrorExitStatus, true};
+    }
+    if (deep.mode) return {deep.mode, 0, false, mail};
   }
   // Encoding and wrapping take the file's own bytes.
-  if (mail) readInputAsItIs(files, settings);
+  readInputAsItIs(fs, settings, mail.get());
   if (std::optional<Mode> mode = askRunSettings(console, found, input.length, settings)) {
     return {mode};
   }
@@ -101,42 +100,66 @@ namespace {
 // The end step around the choice of mode and the mode itself: every file closed, and a
 // failure anywhere shown with the error report.
 template <class Choose>
-int runChosen(Console& console, TextFiles& files, bool screenIsTerminal, Choose choose) {
+int runChosen(Console& console, FileSystem& fs, bool screenIsTerminal, Choose choose,
+              RunRecord* record = nullptr) {
   RunSettings settings;
+  std::shared_ptr<MailInput> mail;  // the input read as mail, let go at the end of the run
+  RunRecord unused;
+  RunRecord& r = record != nullptr ? *record : unused;
+  if (record != nullptr) fs.noteWrittenFiles();
+  const auto settle = [&](int status) {
+    if (!settings.inputSpelling.empty()) r.inputs = {settings.inputSpelling};
+    r.files = fs.writtenFiles();
+    r.status = status;
+    if (r.read && !r.read->failure.empty()) {
+      r.failed = true;
+      r.error = r.read->failure;
+    }
+    return status;
+  };
   try {
     try {
       initSharedTables(console);
       const ModeChoice choice = choose(settings);
       int status = choice.status;
-      if (choice.mode) status = runMode(console, files, *choice.mode, settings);
-      files.closeAll();
-      endMailInput(files);
-      return status;
+      mail = choice.mail;
+      r.withoutPage1 = choice.withoutPage1;
+      if (choice.mode) {
+        r.mode = choice.mode;
+        ReadOutcome read;
+        status = runMode(console, fs, *choice.mode, settings, &read);
+        if (read.cut || !read.failure.empty()) r.read = read;
+      }
+      readInputAsItIs(fs, settings, mail.get());
+      return settle(status);
     } catch (const std::bad_alloc&) {
       throw TavrinError(kOutOfStringSpace);
     }
   } catch (const TavrinError& error) {
     // With --yes the run never waits for a key, "Hit any key" included.
     showErrorReport(console, error, screenIsTerminal && !settings.answers.yes);
-    closeAfterFailure(files);
-    endMailInput(files);
+    readInputAsItIs(fs, settings, mail.get());
+    settle(kErrorExitStatus);
+    r.failed = true;
+    r.error = error.reportLine();
     return kErrorExitStatus;
   }
 }
 
 }  // namespace
 
-int runProgram(Console& console, TextFiles& files, const std::vector<std::string>& args,
+int runProgram(Console& console, FileSystem& fs, const std::vector<std::string>& args,
                bool screenIsTerminal) {
-  return runChosen(console, files, screenIsTerminal, [&](RunSettings& settings) {
-    return chooseMode(console, files, args, settings);
+  return runChosen(console, fs, screenIsTerminal, [&](RunSettings& settings) {
+    return chooseMode(console, fs, args, settings);
   });
 }
 
-int runProgram(Console& console, TextFiles& files, const CommandLine& line, bool screenIsTerminal) {
-  return runChosen(console, files, screenIsTerminal, [&](RunSettings& settings) {
-    return chooseMode(console, line, files, settings);
-  });
+int runProgram(Console& console, FileSystem& fs, const CommandLine& line, bool screenIsTerminal,
+               RunRecord* record) {
+  return runChosen(
+      console, fs, screenIsTerminal,
+      [&](RunSettings& settings) { return chooseMode(console, line, fs, settings); }, record);
 }
 
 }  // namespace tavrin

@@ -94,7 +94,7 @@ std::optional<Mode> askRunSettings(Console& console, Mode recommended, int64_t i
     if (inputLength > kMaxScriptInput) {
       console.setColor(kMessageColor);
       console.writeLine();
-      console.writeLine(kHugeScriptRefusal);
+      console.writeResult(kHugeScriptRefusal);
       return std::nullopt;
     }
     mode = Mode::EncodeBinary;

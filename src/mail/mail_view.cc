@@ -31,8 +31,8 @@ class MailViewFile : public File {
 
 }  // namespace
 
-MailInput::MailInput(std::unique_ptr<File> input, MailText mail)
-    : input_(std::move(input)), mail_(std::move(mail)) {
+MailInput::MailInput(std::unique_ptr<File> input, MailText mail, bool copy)
+    : input_(std::move(input)), mail_(std::move(mail)), copy_(copy) {
   int64_t at = 0;
   for (const MailPart& p : mail_.parts) {
     starts_.push_back(at);
@@ -90,6 +90,14 @@ std::size_t MailInput::readText(char* into, std::size_t n, int64_t offset) {
                                       within, static_cast<int64_t>(block_.size()))));
   std::copy_n(block_.data() + within, take, into);
   return take;
+}
+
+std::unique_ptr<File> MailInput::takeCopy() {
+  if (!copy_) return nullptr;
+  copy_ = false;
+  starts_.assign(1, 0);
+  mail_.parts.clear();
+  return std::move(input_);
 }
 
 std::unique_ptr<File> MailInput::open() {

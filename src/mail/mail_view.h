@@ -17,8 +17,9 @@ namespace tavrin {
 // Made with std::make_shared: every view holds a share of it.
 class MailInput : public std::enable_shared_from_this<MailInput> {
  public:
-  // input: the mail, open for reading; mail: what readMail made of it.
-  MailInput(std::unique_ptr<File> input, MailText mail);
+  // input: the mail, open for reading; mail: what readMail made of it. copy: input is the
+  // copy of an input read in order only, which takeCopy gives back.
+  MailInput(std::unique_ptr<File> input, MailText mail, bool copy = false);
 
   const MailCounts& counts() const { return mail_.counts; }
   bool changed() const { return mail_.changed(); }
@@ -33,6 +34,9 @@ class MailInput : public std::enable_shared_from_this<MailInput> {
   std::unique_ptr<File> open();
   // Up to n bytes of the view from a 0-based offset.
   std::size_t readAt(char* into, std::size_t n, int64_t offset);
+  // The copy the mail was read from, null when it was the input itself; the views read
+  // nothing more after it.
+  std::unique_ptr<File> takeCopy();
 
  private:
   // Up to n bytes of the text file from offset, through a read-ahead block: the parts lie
@@ -42,6 +46,7 @@ class MailInput : public std::enable_shared_from_this<MailInput> {
   std::unique_ptr<File> input_;
   MailText mail_;
   std::vector<int64_t> starts_;  // the view offset of each part, and the length at the end
+  bool copy_;
   std::string block_;            // bytes of the text file from blockBegin_
   int64_t blockBegin_ = 0;
 };

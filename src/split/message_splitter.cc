@@ -1,6 +1,7 @@
 #include "split/message_splitter.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,13 +12,12 @@
 #include "format/message_format.h"
 #include "format/recovery_page.h"
 #include "split/line_wrapper.h"
+#include "textio/line_reader.h"
 #include "textio/number_forms.h"
+#include "textio/text_writer.h"
 
 namespace tavrin {
 namespace {
-
-constexpr int kInputChannel = 1;
-constexpr int kPageChannel = 2;
 
 // A page file (about 5 KB with the default page length, more with long lines cut into
 // pieces) goes out in one write; a full disk still surfaces as "Disk full", at that write.
@@ -30,11 +30,13 @@ constexpr std::string_view kMarkEraser = "         ";
 
 // The working state of one run.
 struct MessageSplitter {
-  MessageSplitter(Console& c, TextFiles& f, const RunSettings& r)
-      : console(c), files(f), settings(r) {}
+  MessageSplitter(Console& c, FileSystem& f, LineReader& i, const RunSettings& r)
+      : console(c), fs(f), in(i), settings(r) {}
 
   Console& console;
-  TextFiles& files;
+  FileSystem& fs;
+  LineReader& in;
+  std::unique_ptr<TextWriter> page;  // the page file being written
   const RunSettings& settings;
 
   std::string pagePrefix;
@@ -51,6 +53,10 @@ struct MessageSplitter {
   // The input line being taken: a view into the input's read buffer, valid until the next
   // read, or into expanded when it held tabs.
   std::string_view line;
+  // The next line of the input, read ahead to tell whether one is left.
+  bool lookedAhead = false;
+  LineRead ahead = LineRead::None;
+  std::string_view aheadLine;
   std::string expanded;             // storage for a line's tabs expanded, reused
   std::vector<WrappedLine> pieces;  // its body lines, reused
   std::string whole;                // a piece with its marks, for the recovery page
@@ -65,16 +71,26 @@ constexpr std::string_view kRecoveryMark = "R";
 
 // Writes one line of a page's own part, and records it for the recovery page.
 void writePageLine(MessageSplitter& s, std::string_view text) {
-  s.files.writeLine(kPageChannel, text);
+  s.page->writeLine(text);
   if (s.recording) s.recovery.addLine(text);
+}
+
+void openPageFile(MessageSplitter& s, const std::string& name) {
+  s.page = std::make_unique<TextWriter>(s.fs, name, WriteMode::Fresh, kPageBufferSize,
+                                        &s.in.identity());
+}
+
+void closePageFile(MessageSplitter& s) {
+  s.page->close();
+  s.page.reset();
 }
 
 enum class BodyOutcome { Filled, InputEndedAtTop };
 enum class Ending { Continued, Closing };
 
 void writeSnipBanner(MessageSplitter& s) {
-  s.files.writeLine(kPageChannel, kSnipBannerTop);
-  s.files.writeLine(kPageChannel, kSnipBannerBottom);
+  s.page->writeLine(kSnipBannerTop);
+  s.page->writeLine(kSnipBannerBottom);
 }
 
 // Ends the status line before (its progress mark erased) and shows "Now writing: NAME.TV ".
@@ -95,11 +111,10 @@ void openPage(MessageSplitter& s) {
   const std::string name = pageName(s.pagePrefix, s.pageNumber, s.settings.utf8Names);
   showStatus(s, name);
 
-  s.files.openFile(name + std::string(kPageFileExtension), OpenMode::Fresh, kPageChannel,
-                   kPageBufferSize);
+  openPageFile(s, name + std::string(kPageFileExtension));
   if (s.pageNumber == 1) {
     writeSnipBanner(s);
-    s.files.writeLine(kPageChannel, kCreationLine);
+    s.page->writeLine(kCreationLine);
   }
   if (s.recording) s.recovery.beginPage();
   writePageLine(s, pageMarkerLine(s.pageNumber));
@@ -109,7 +124,9 @@ void openPage(MessageSplitter& s) {
 void reportProgress(MessageSplitter& s) {
   // The mark changes with the percentage only: drawn again before the position reaches the
   // next one, it would leave the screen as it is.
-  const int64_t position = s.files.position(kInputChannel);
+  // Where the next line begins, or the end of what was read.
+  const int64_t position =
+      s.lookedAhead && s.ahead != LineRead::None ? s.in.lineStart() : s.in.position();
   if (s.shownPercent >= 0 && position < s.nextPercentAt) return;
   // 64-bit: 100 times the position leaves the 32-bit range on inputs above 21 MB. An input
   // emptied after the prompts has a length of 0 here: it counts as all done.
@@ -124,16 +141,30 @@ void reportProgress(MessageSplitter& s) {
 // A line too long to read or to expand ends the run, and with it every page this run
 // wrote goes, so that no half-written message is left.
 [[noreturn]] void failOnLongLine(MessageSplitter& s) {
-  TavrinError failure = s.files.lineTooLong(kInputChannel);
-  s.files.closeAll();
+  TavrinError failure = s.in.lineTooLong();
+  s.page.reset();
   for (int64_t page = 1; page <= s.pageNumber; ++page) {
-    s.files.deleteFile(pageFileName(s.pagePrefix, page, s.settings.utf8Names));
+    deleteFile(s.fs, pageFileName(s.pagePrefix, page, s.settings.utf8Names), &s.in.identity());
   }
   throw failure;
 }
 
+// True when the input has a line left; it is read ahead, for readInputLine to take.
+bool lineLeft(MessageSplitter& s) {
+  if (!s.lookedAhead) {
+    s.ahead = s.in.next(s.aheadLine);
+    s.lookedAhead = true;
+  }
+  return s.ahead != LineRead::None;
+}
+
+// Takes the next line, which the caller knows to be there, into s.line.
 void readInputLine(MessageSplitter& s) {
-  if (!s.files.readLineWithin(kInputChannel, s.line)) failOnLongLine(s);
+  lineLeft(s);
+  s.lookedAhead = false;
+  if (s.ahead == LineRead::None) throw s.in.pastEnd();
+  if (s.ahead == LineRead::TooLong) failOnLongLine(s);
+  s.line = s.aheadLine;
 }
 
 // Takes the next input line into s.line: at the top of the page empty lines are passed
@@ -143,7 +174,7 @@ bool takeLine(MessageSplitter& s) {
   if (s.bodyNumber == s.firstBodyNumber) {
     do {
       readInputLine(s);
-    } while (s.line.empty() && !s.files.atEnd(kInputChannel));
+    } while (s.line.empty() && lineLeft(s));
     return !s.line.empty();
   }
   readInputLine(s);
@@ -167,7 +198,7 @@ BodyOutcome fillBody(MessageSplitter& s) {
   for (s.bodyNumber = s.firstBodyNumber; s.bodyNumber <= s.lastBodyNumber; ++s.bodyNumber) {
     s.console.throwIfEnding();
     if (s.bodyNumber % 4 == 0) reportProgress(s);
-    if (s.files.atEnd(kInputChannel)) continue;
+    if (!lineLeft(s)) continue;
     if (!takeLine(s)) return BodyOutcome::InputEndedAtTop;
     const bool markWhole = prepareLine(s);
     wrapLine(s.line, s.pieces);
@@ -179,12 +210,12 @@ BodyOutcome fillBody(MessageSplitter& s) {
       // An empty line on the page's last regular number would end the body blank.
       if (piece.empty() && s.bodyNumber == s.lastBodyNumber) continue;
       // Most lines are one piece without marks: one write.
-      if (!piece.lead.empty()) s.files.write(kPageChannel, piece.lead);
+      if (!piece.lead.empty()) s.page->write(piece.lead);
       if (piece.tail.empty()) {
-        s.files.writeLine(kPageChannel, piece.body);
+        s.page->writeLine(piece.body);
       } else {
-        s.files.write(kPageChannel, piece.body);
-        s.files.writeLine(kPageChannel, piece.tail);
+        s.page->write(piece.body);
+        s.page->writeLine(piece.tail);
       }
       if (s.recording) {
         s.whole.assign(piece.lead);
@@ -208,22 +239,22 @@ void writeClosingEnding(MessageSplitter& s) {
   writePageLine(s, "");
   writeSnipBanner(s);
   recordPageEnd(s, kSnipBannerTop);
-  s.files.writeLine(kPageChannel, "");
-  s.files.closeFile(kPageChannel);
+  s.page->writeLine("");
+  closePageFile(s);
 }
 
 Ending endPage(MessageSplitter& s) {
-  if (s.files.atEnd(kInputChannel)) {
+  if (!lineLeft(s)) {
     writeClosingEnding(s);
     return Ending::Closing;
   }
   writePageLine(s, "");
   const std::string continuation = continuationLine(s.pageNumber + 1);
-  s.files.writeLine(kPageChannel, continuation);
+  s.page->writeLine(continuation);
   recordPageEnd(s, continuation);
   ++s.pageNumber;
   s.firstBodyNumber = 1;
-  s.files.closeFile(kPageChannel);
+  closePageFile(s);
   return Ending::Continued;
 }
 
@@ -231,15 +262,16 @@ Ending endPage(MessageSplitter& s) {
 // goes, and the previous page's continuation line is overwritten by the snip banner,
 // which is longer and covers it whole (the late closing).
 void withdrawPage(MessageSplitter& s) {
-  s.files.closeAll();
-  s.files.deleteFile(pageFileName(s.pagePrefix, s.pageNumber, s.settings.utf8Names));
+  closePageFile(s);
+  deleteFile(s.fs, pageFileName(s.pagePrefix, s.pageNumber, s.settings.utf8Names),
+             &s.in.identity());
   // Binary access never shortens the file and writes where the position is set.
-  s.files.openFile(pageFileName(s.pagePrefix, s.pageNumber - 1, s.settings.utf8Names),
-                   OpenMode::Update, kPageChannel);
+  s.page = std::make_unique<TextWriter>(
+      s.fs, pageFileName(s.pagePrefix, s.pageNumber - 1, s.settings.utf8Names), WriteMode::Update);
   const auto continuationBytes = static_cast<int64_t>(continuationLine(s.pageNumber).size() + 2);
-  s.files.setPosition(kPageChannel, s.files.fileLength(kPageChannel) - continuationBytes + 1);
+  s.page->seek(s.page->length() - continuationBytes + 1);
   writeSnipBanner(s);
-  s.files.closeFile(kPageChannel);
+  closePageFile(s);
   if (s.recording) {
     s.recovery.reopenLastPage();
     recordPageEnd(s, kSnipBannerTop);
@@ -250,30 +282,27 @@ void withdrawPage(MessageSplitter& s) {
 void writeRecoveryPage(MessageSplitter& s) {
   const std::string name = s.pagePrefix + std::string(kRecoveryMark);
   showStatus(s, name);
-  s.files.openFile(name + std::string(kPageFileExtension), OpenMode::Fresh, kPageChannel,
-                   kPageBufferSize);
+  openPageFile(s, name + std::string(kPageFileExtension));
   const RecoveryPage page = s.recovery.finish(PostingFormat::Message, s.settings.baseName);
-  for (const std::string& line : recoveryPageLines(page)) s.files.writeLine(kPageChannel, line);
-  s.files.closeFile(kPageChannel);
+  for (const std::string& line : recoveryPageLines(page)) s.page->writeLine(line);
+  closePageFile(s);
 }
 
 void finishSplit(MessageSplitter& s) {
-  s.files.closeAll();
   if (s.recording) writeRecoveryPage(s);
   s.console.locate(s.statusRow, s.statusColumn);
   s.console.writeLine(kMarkEraser);
   s.console.writeLine();
-  s.console.writeLine(kComplete);
+  s.console.writeResult(kComplete);
 }
 
 }  // namespace
 
-void splitMessage(Console& console, TextFiles& files, const RunSettings& settings) {
-  MessageSplitter s(console, files, settings);
+void splitMessage(Console& console, FileSystem& fs, const RunSettings& settings) {
+  LineReader in(fs, {settings.inputName, settings.inputSpelling});
+  MessageSplitter s(console, fs, in, settings);
   s.recording = settings.answers.recovery;
-  files.closeAll();
-  files.openFile({settings.inputName, settings.inputSpelling}, OpenMode::Input, kInputChannel);
-  s.inputSize = files.fileLength(kInputChannel);
+  s.inputSize = in.length();
   s.pagePrefix =
       std::string(firstCharacters(settings.prefix, kPagePrefixLength, settings.utf8Names));
   s.firstBodyNumber = settings.reservedLines + 1;

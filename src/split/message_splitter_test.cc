@@ -11,6 +11,7 @@
 #include "common/tavrin_error.h"
 #include "format/message_format.h"
 #include "support/temp_dir.h"
+#include "textio/line_reader.h"
 
 namespace tavrin {
 namespace {
@@ -58,11 +59,10 @@ struct SplitRun {
     settings.pageLength = pageLength;
     settings.reservedLines = reservedLines;
     settings.utf8Names = utf8Names;
-    TextFiles files;
-    files.openFile("INPUT.TXT", OpenMode::Binary, 1);
-    splitMessage(console, files, settings);
-    EXPECT_FALSE(files.isOpen(1));
-    EXPECT_FALSE(files.isOpen(2));
+    auto fs = makePosixFileSystem();
+    const std::size_t open = testing::openDescriptorCount();
+    splitMessage(console, *fs, settings);
+    EXPECT_EQ(testing::openDescriptorCount(), open);  // every file closed
   }
   std::vector<std::string> rows(int count) const {
     std::vector<std::string> out;
@@ -243,8 +243,8 @@ TEST(MessageSplitter, ThePercentageStaysRightOnInputsAbove21Megabytes) {
   settings.prefix = "BIG";
   settings.pageLength = 9;
   settings.reservedLines = 0;
-  TextFiles files;
-  splitMessage(console, files, settings);
+  auto fs = makePosixFileSystem();
+  splitMessage(console, *fs, settings);
   // At body number 4 all 22,000,000 bytes are read: 100 × 22,000,001 needs more than 32 bits.
   EXPECT_TRUE(recorder.showed("Now writing: BIG1.TV \xB3 100%"));
   EXPECT_EQ(readFile("BIG1.TV"), crlf({kTop, kBottom, kCreation, "'>>> Start of page 1.", "", "A",

@@ -11,8 +11,8 @@ void showErrorReport(Console& console, const TavrinError& error, bool screenIsTe
   // The report always opens with a line break, so after a finished line it leaves an
   // empty row above the message.
   console.writeLine();
-  console.writeLine(console.shownText(error.reportLine()));
-  if (console.keyboardIsTerminal() && screenIsTerminal) {
+  console.writeResult(error.reportLine());
+  if (console.keyboardIsTerminal() && screenIsTerminal && !console.quiet()) {
     console.writeLine();
     console.write(kHitAnyKey);
     console.discardKeys();

@@ -14,18 +14,69 @@ constexpr int kTemporaryAttempts = 1000;
 
 }  // namespace
 
-FileSystem::FileSystem() : resolver_(*this) {}
-FileSystem::~FileSystem() = default;
-
-std::unique_ptr<File> FileSystem::openInput(const std::string& name) {
-  std::string hostPath = resolver_.resolve(name);
-  if (standIn_ && hostPath == standInPath_) return standIn_();
-  return openRead(hostPath);
+std::unique_ptr<File> FileSystem::openStandardOutput() {
+  throw FileSystemError(FileFailure::Unavailable);
 }
 
-void FileSystem::readInputAs(const std::string& name, std::function<std::unique_ptr<File>()> open) {
-  standInPath_ = open ? resolver_.resolve(name) : std::string();
-  standIn_ = std::move(open);
+std::unique_ptr<File> FileSystem::openStandardInput() {
+  throw FileSystemError(FileFailure::Unavailable);
+}
+
+FileSystem::FileSystem() : resolver_(*this) {}
+
+void FileSystem::noteWritten(const std::string& name, int64_t size) {
+  if (!written_) return;
+  if (written_->empty() || written_->back().name != name) {
+    written_->push_back({name, size});
+  } else {
+    written_->back().size = size;
+  }
+}
+
+const std::vector<WrittenFile>& FileSystem::writtenFiles() const {
+  static const std::vector<WrittenFile> kNone;
+  return written_ ? *written_ : kNone;
+}
+FileSystem::~FileSystem() = default;
+
+namespace {
+
+// The stand-in of an input, opened again: reads go to the copy, which stays open.
+class BorrowedFile : public File {
+ public:
+  explicit BorrowedFile(File& file) : file_(file) {}
+  std::size_t readAt(char* into, std::size_t n, int64_t offset) override {
+    return file_.readAt(into, n, offset);
+  }
+  void writeAt(const char*, std::size_t, int64_t) override {
+    throw FileSystemError(FileFailure::Denied);
+  }
+  int64_t length() override { return file_.length(); }
+  void truncate(int64_t) override { throw FileSystemError(FileFailure::Denied); }
+  EntryInfo info() override { return file_.info(); }
+  void setPermissions(uint32_t) override { throw FileSystemError(FileFailure::Denied); }
+  void close() override {}
+
+ private:
+  File& file_;
+};
+
+}  // namespace
+
+void FileSystem::setStandIn(const std::string& given, std::unique_ptr<File> copy) {
+  standIn_ = std::move(copy);
+  standInName_ = given;
+}
+
+std::unique_ptr<File> FileSystem::takeStandIn(const std::string& given) {
+  if (!standIn_ || standInName_ != given) return nullptr;
+  standInName_.clear();
+  return std::move(standIn_);
+}
+
+std::unique_ptr<File> FileSystem::openInput(const std::string& name) {
+  if (standIn_ && name == standInName_) return std::make_unique<BorrowedFile>(*standIn_);
+  return openRead(resolver_.resolve(name));
 }
 
 std::unique_ptr<File> FileSystem::openOutput(const std::string& name, WriteOpen how) {

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +57,9 @@ class File {
   virtual void setPermissions(uint32_t permissions) = 0;
   // Closes the file, reporting a failure of writes the system had still held back.
   virtual void close() = 0;
+  // No regular file (a pipe, a terminal, a device): bytes are read and written in order,
+  // each offset the one after the bytes before, and the length says nothing.
+  virtual bool inOrderOnly() { return false; }
 };
 
 // How a file is opened for writing. None of them follows a symbolic link in the last
@@ -66,6 +68,12 @@ enum class WriteOpen {
   CreateOrKeep,  // created when missing; an existing file keeps its bytes
   Update,        // an existing file, read and written; never created
   CreateNew,     // created, or Exists when anything, a link too, has that name
+};
+
+// A file the run wrote, as it was when closed: its name and its length in bytes.
+struct WrittenFile {
+  std::string name;
+  int64_t size = 0;
 };
 
 class FileSystem {
@@ -92,6 +100,10 @@ class FileSystem {
   virtual std::vector<std::string> list(const std::string& dir) = 0;
   // The absolute path of the current directory ("" when unknown).
   virtual std::string currentDirectory() = 0;
+  // The process's standard output and input, written or read in order; Unavailable where
+  // there are none.
+  virtual std::unique_ptr<File> openStandardOutput();
+  virtual std::unique_ptr<File> openStandardInput();
   // A new, empty file for the run's own use, read and written, that no name leads to: it
   // stands in $TMPDIR (/tmp when unset) and is gone when it is closed, however the run ends.
   virtual std::unique_ptr<File> openScratch() = 0;
@@ -99,8 +111,22 @@ class FileSystem {
   // The resolver over this file system; its memory of listings lives as long as it does.
   NameResolver& resolver() { return resolver_; }
 
+  // From now on every file the run's writers close (or the rebuilt file commits) is noted,
+  // in that order; a file written again right after (a filter that starts over) is noted
+  // once, as it ended. Off unless asked, since a wrap writes thousands.
+  void noteWrittenFiles() { written_.emplace(); }
+  bool notesWrittenFiles() const { return written_.has_value(); }
+  void noteWritten(const std::string& name, int64_t size);
+  const std::vector<WrittenFile>& writtenFiles() const;
+
+  // From now on every opening of an input whose given spelling is `given` reads `copy` (an
+  // input read in order only, a pipe, copied into a scratch file): one copy at a time.
+  void setStandIn(const std::string& given, std::unique_ptr<File> copy);
+  // The stand-in for `given` (null when there is none), which stands in no more.
+  std::unique_ptr<File> takeStandIn(const std::string& given);
+
   // The program's names, resolved here: the policy every mode gets.
-  // An input: read-only, links followed.
+  // An input: read-only, links followed; the stand-in for its name when there is one.
   std::unique_ptr<File> openInput(const std::string& name);
   // An output (a page file, the filtered text): never through a link in the last component.
   std::unique_ptr<File> openOutput(const std::string& name, WriteOpen how);
@@ -112,9 +138,6 @@ class FileSystem {
   std::unique_ptr<File> createFresh(const std::string& name);
   // Removes a file; a directory is refused with NotAFile.
   void removeFile(const std::string& name);
-  // From now on the input that name resolves to is read as open gives it (an input read as
-  // the text of its mail): openInput of that file calls open. An empty open ends it.
-  void readInputAs(const std::string& name, std::function<std::unique_ptr<File>()> open);
   // The entry the name resolves to (a link is a link), or nothing.
   std::optional<EntryInfo> entryOf(const std::string& name);
   // What the name leads to, links followed, or nothing.
@@ -122,8 +145,9 @@ class FileSystem {
 
  private:
   NameResolver resolver_;
-  std::string standInPath_;  // the host path read through standIn_
-  std::function<std::unique_ptr<File>()> standIn_;
+  std::optional<std::vector<WrittenFile>> written_;
+  std::unique_ptr<File> standIn_;
+  std::string standInName_;
 };
 
 // The rebuilt file: written into a new temporary file beside its name, which takes the

@@ -2,6 +2,7 @@
 // error numbers a user can meet mapped onto the program's kinds of failure.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "console/signal_record.h"
 #include "textio/file_system.h"
 
 namespace tavrin {
@@ -90,14 +92,22 @@ int64_t nanoseconds(const timespec& t) {
 
 class PosixFile : public File {
  public:
-  explicit PosixFile(int fd) : fd_(fd) {}
+  // A descriptor of anything but a regular file is read and written in order.
+  explicit PosixFile(int fd) : fd_(fd) {
+    struct stat st;
+    inOrder_ = ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+  }
   ~PosixFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
 
   std::size_t readAt(char* into, std::size_t n, int64_t offset) override {
+    if (inOrder_ && offset != next_) fail(ESPIPE);
+    if (inOrder_) awaitWriter();
     for (;;) {
-      ssize_t r = ::pread(fd_, into, n, offset);
+      ssize_t r = inOrder_ ? ::read(fd_, into, n) : ::pread(fd_, into, n, offset);
+      if (r > 0 && inOrder_) next_ += r;
+      if (r < 0 && errno == EINTR && inOrder_) endIfAsked();
       if (r < 0 && errno == EINTR) continue;
       if (r < 0) fail(errno);
       return static_cast<std::size_t>(r);
@@ -106,9 +116,13 @@ class PosixFile : public File {
 
   // A short write goes on until the system refuses, and the refusal is the failure.
   void writeAt(const char* data, std::size_t n, int64_t offset) override {
+    if (inOrder_ && offset != next_) fail(ESPIPE);
     std::size_t done = 0;
     while (done < n) {
-      ssize_t w = ::pwrite(fd_, data + done, n - done, offset + static_cast<int64_t>(done));
+      ssize_t w = inOrder_
+                      ? ::write(fd_, data + done, n - done)
+                      : ::pwrite(fd_, data + done, n - done, offset + static_cast<int64_t>(done));
+      if (w > 0 && inOrder_) next_ += w;
       if (w < 0 && errno == EINTR) continue;
       if (w < 0) fail(errno);
       if (w == 0) fail(ENOSPC);
@@ -119,8 +133,30 @@ class PosixFile : public File {
   int64_t length() override { return info().size; }
 
   void truncate(int64_t length) override {
+    if (inOrder_ && length == next_) return;  // nothing to cut off
     if (::ftruncate(fd_, length) != 0) fail(errno);
   }
+
+  bool inOrderOnly() override { return inOrder_; }
+
+  // A named pipe opened before anyone writes to it is waited on until a writer comes (a
+  // read would find its end at once); an ending signal ends the wait, as it ends a read.
+  void awaitWriter() {
+    if (awaited_) return;
+    awaited_ = true;
+    struct stat st;
+    if (::fstat(fd_, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+    pollfd p{fd_, POLLIN, 0};
+    while (::poll(&p, 1, -1) < 0 && errno == EINTR) endIfAsked();
+  }
+
+  static void endIfAsked() {
+    if (const int ending = recordedEnding()) throw EndingSignal{ending};
+  }
+
+  // Standard input and output: read and written in order whatever they are, so that a file
+  // the shell opened there is read or written from where the shell left its offset.
+  void writeInOrder() { inOrder_ = true; }
 
   EntryInfo info() override {
     struct stat st;
@@ -140,6 +176,9 @@ class PosixFile : public File {
 
  private:
   int fd_;
+  bool inOrder_ = false;
+  bool awaited_ = false;
+  int64_t next_ = 0;  // in order: the offset of the next byte read or written
 };
 
 // Opened without waiting: a named pipe without a writer (or reader) would otherwise hold
@@ -220,6 +259,22 @@ class PosixFileSystem : public FileSystem {
     while (const dirent* e = ::readdir(stream)) names.emplace_back(e->d_name);
     ::closedir(stream);
     return names;
+  }
+
+  std::unique_ptr<File> openStandardInput() override {
+    const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) fail(errno);
+    auto file = std::make_unique<PosixFile>(fd);
+    file->writeInOrder();
+    return file;
+  }
+
+  std::unique_ptr<File> openStandardOutput() override {
+    const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) fail(errno);
+    auto file = std::make_unique<PosixFile>(fd);
+    file->writeInOrder();
+    return file;
   }
 
   // O_TMPFILE where the kernel and the file system offer it; else a file made with an
