@@ -41,13 +41,13 @@ struct PageSpan {
 
 // What the page numbers of a capture tell; everything empty or 0 for whole pages in order.
 struct CaptureReport {
-  int64_t found = 0;                 // the pages read: the first copy of each, in each posting
-  std::vector<PageSpan> missing;     // never started, though a later page did or was named
-  std::vector<PageSpan> cutShort;    // pages, not the last, of which no copy is whole
-  std::vector<PageSpan> givenTwice;  // started more than once, the first copy used
+  int64_t found = 0;                      // the pages read: the first copy of each, in each posting
+  std::vector<PageSpan> missing;          // never started, though a later page did or was named
+  std::vector<PageSpan> cutShort;         // pages, not the last, of which no copy is whole
+  std::vector<PageSpan> givenTwice;       // started more than once, the first copy used
   std::vector<PageSpan> givenTwiceWhole;  // started more than once, a later whole copy used
                                           // in place of a first copy cut short
-  bool outOfOrder = false;           // the first copies did not stand in ascending order
+  bool outOfOrder = false;                // the first copies did not stand in ascending order
   int64_t endsAfter = 0;      // the last page, whose continuation line names a page never given
   int64_t endsAfterNext = 0;  // the page that continuation line names
   int64_t endsInside = 0;     // the last page, which has neither its continuation nor its ending

@@ -130,8 +130,8 @@ bool replaceAnswered(Console& console, const std::string& existing, const Comman
 int runExtraction(ScriptExtractor& x, Console& console, FileSystem& fs,
                   const RunSettings& settings) {
   LineReader in(fs, {settings.inputName, settings.inputSpelling}, kScriptReadBuffer);
-  CutCapture cut = cutCapture(console, in, settings.markerPosition, CaptureFormat::Script,
-                              settings.partEnds);
+  CutCapture cut =
+      cutCapture(console, in, settings.markerPosition, CaptureFormat::Script, settings.partEnds);
   x.report = cut.report;
   x.cut = true;
   PageLines pages(in, std::move(cut.ranges), std::move(cut.rebuilt), cut.rebuiltLineEnd);

@@ -221,17 +221,16 @@ int filterMessage(Console& console, FileSystem& fs, const RunSettings& settings,
 
   MessageFilter filter;
   CaptureReport report;
-  if (inOrderOnly ||
-      !filterInInputOrder(filter, console, {in, *out}, settings.markerPosition,
-                          settings.partEnds, report)) {
+  if (inOrderOnly || !filterInInputOrder(filter, console, {in, *out}, settings.markerPosition,
+                                         settings.partEnds, report)) {
     // The pages stand out of order: the text is written again from the start, in page order.
     if (!inOrderOnly) {
       out->close();
       out.reset();
       out = openOutput();
     }
-    CutCapture cut = cutCapture(console, in, settings.markerPosition, CaptureFormat::Message,
-                                settings.partEnds);
+    CutCapture cut =
+        cutCapture(console, in, settings.markerPosition, CaptureFormat::Message, settings.partEnds);
     PageLines pages(in, std::move(cut.ranges), std::move(cut.rebuilt), cut.rebuiltLineEnd);
     filter = MessageFilter{};
     filterLines(filter, console, pages, *out);

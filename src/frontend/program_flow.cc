@@ -150,9 +150,8 @@ int runChosen(Console& console, FileSystem& fs, bool screenIsTerminal, Choose ch
 
 int runProgram(Console& console, FileSystem& fs, const std::vector<std::string>& args,
                bool screenIsTerminal) {
-  return runChosen(console, fs, screenIsTerminal, [&](RunSettings& settings) {
-    return chooseMode(console, fs, args, settings);
-  });
+  return runChosen(console, fs, screenIsTerminal,
+                   [&](RunSettings& settings) { return chooseMode(console, fs, args, settings); });
 }
 
 int runProgram(Console& console, FileSystem& fs, const CommandLine& line, bool screenIsTerminal,

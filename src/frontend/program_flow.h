@@ -29,10 +29,10 @@ inline constexpr int kNothingDoneExitStatus = 1;
 inline constexpr int kNormalExitStatus = 0;
 
 struct ModeChoice {
-  std::optional<Mode> mode;   // nothing when the run ends without a mode
-  int status = 0;             // the exit status of a run that ends without a mode
-  bool withoutPage1 = false;  // ended on a script found without its page 1
-  std::shared_ptr<MailInput> mail;  // the input read as mail, for the mode to read
+  std::optional<Mode> mode;                   // nothing when the run ends without a mode
+  int status = 0;                             // the exit status of a run that ends without a mode
+  bool withoutPage1 = false;                  // ended on a script found without its page 1
+  std::shared_ptr<MailInput> mail = nullptr;  // the input read as mail, for the mode to read
 };
 
 // Reads the command line (options and the input name), shows the banner, selects and

@@ -47,7 +47,7 @@ class MailInput : public std::enable_shared_from_this<MailInput> {
   MailText mail_;
   std::vector<int64_t> starts_;  // the view offset of each part, and the length at the end
   bool copy_;
-  std::string block_;            // bytes of the text file from blockBegin_
+  std::string block_;  // bytes of the text file from blockBegin_
   int64_t blockBegin_ = 0;
 };
 
