@@ -210,9 +210,7 @@ TEST(FilterRoundTripTest, WrappedPagesJoinedWithJunkFilterBackToTheText) {
       auto fs = makePosixFileSystem();
       filterMessage(console, *fs, filter);
     }
-    Lines expected = text;
-    expected.push_back("");
-    EXPECT_EQ(readFile("CAPTUR.OUT"), ends(crlf(expected))) << pages << " pages";
+    EXPECT_EQ(readFile("CAPTUR.OUT"), ends(crlf(text))) << pages << " pages";
   }
   for (int kind = 0; kind < kCutKinds; ++kind) EXPECT_GT(seen[kind], 0) << "cut kind " << kind;
 }

@@ -6,6 +6,7 @@
 #include "common/shared_tables.h"
 #include "common/text.h"
 #include "console/field_editor.h"
+#include "format/line_marks.h"
 #include "format/message_format.h"
 #include "format/page_line.h"
 #include "format/recovery_page.h"
@@ -17,9 +18,19 @@ namespace {
 // it straight through without moving the read position.
 constexpr std::size_t kFilterBufferSize = 64 * 1024;
 
+// An empty line is held until the next line is written, so that a page's ending can take
+// it back: the ending writes one before its continuation line and its closing banner.
 void putLine(MessageFilter& filter, TextWriter& out, std::string_view text) {
-  out.writeLine(text, filter.lineEnd);
-  filter.lastWrittenEmpty = text.empty();
+  if (filter.emptyLineHeld) out.writeLine("", filter.lineEnd);
+  filter.emptyLineHeld = text.empty();
+  if (!text.empty()) out.writeLine(text, filter.lineEnd);
+}
+
+// Takes back the empty line that a page's ending writes before its continuation line or
+// its closing banner, and only that: when the line given last is no empty line (a second
+// continuation line, a page that lost its empty line on the way), nothing is taken back.
+void takeBackEmptyLine(MessageFilter& filter) {
+  if (!filter.skipping) filter.emptyLineHeld = false;
 }
 
 // Takes the piece mark off a text that ends in one and makes the rest the carry.
@@ -34,7 +45,11 @@ bool holdPiece(MessageFilter& filter, std::string_view text) {
   if (text.size() == markLength) return false;
   filter.carry.assign(text.substr(0, text.size() - markLength));
   filter.carryMark.assign(text.substr(text.size() - markLength));
+  // The rest of a string piece begins with the quote that reopens the literal; the rest
+  // of a comment piece with the apostrophe that the cut added, and the rest of a plain
+  // piece never with an apostrophe.
   filter.dropFirst = before == '+';
+  filter.dropApostrophe = before != '+';
   return true;
 }
 
@@ -50,8 +65,11 @@ void joinAndWrite(MessageFilter& filter, Console& console, FilterFiles files, st
                   bool whole) {
   if (filter.dropFirst) {
     if (!text.empty()) text.remove_prefix(1);
-    filter.dropFirst = false;
+  } else if (filter.dropApostrophe && text.starts_with('\'')) {
+    text.remove_prefix(1);
   }
+  filter.dropFirst = false;
+  filter.dropApostrophe = false;
   std::string_view line = text;
   if (!filter.carry.empty()) {
     if (filter.carry.size() + text.size() > kMaxLineLength) throw files.in.lineTooLong();
@@ -61,9 +79,28 @@ void joinAndWrite(MessageFilter& filter, Console& console, FilterFiles files, st
     filter.carryMark.clear();
     line = filter.joined;
   }
-  if (whole || !holdPiece(filter, line)) putLine(filter, files.out, line);
+  if (whole) {
+    putLine(filter, files.out, line);
+  } else if (endsInWholeLineColon(line)) {
+    line.remove_suffix(kWholeLineColon.size());
+    putLine(filter, files.out, line);
+  } else if (!holdPiece(filter, line)) {
+    putLine(filter, files.out, line);
+  }
   turnSpinner(filter, console);
 }
+
+namespace {
+
+// A text line of a page, right-trimmed (raw as read): a line that the wrapper protected
+// loses its one added lead, then it is joined.
+void takeTextLine(MessageFilter& filter, Console& console, FilterFiles files, std::string_view line,
+                  std::string_view raw) {
+  if (line.front() == kProtectingLead && beginsWithProtectedForm(line)) line.remove_prefix(1);
+  joinAndWrite(filter, console, files, line, endsInWholeLineMark(raw));
+}
+
+}  // namespace
 
 void filterLine(MessageFilter& filter, Console& console, FilterFiles files, std::string_view raw,
                 bool kept, LineEnd lineEnd) {
@@ -90,19 +127,12 @@ void filterLine(MessageFilter& filter, Console& console, FilterFiles files, std:
   const PageLineKind told = kind.kind;
   if (told == PageLineKind::Other && !line.empty()) {
     // Nearly every line: text, or what lies between the pages.
-    if (!filter.skipping) joinAndWrite(filter, console, files, line, endsInWholeLineMark(raw));
+    if (!filter.skipping) takeTextLine(filter, console, files, line, raw);
   } else if (line.empty()) {
     // Straight to the file: a carry stays held for the next non-empty line.
     if (!filter.skipping) putLine(filter, files.out, "");
   } else if (told == PageLineKind::MessageContinued) {
-    // Take back the empty line written before the continuation line, and only that:
-    // when the line written last is no empty line (a second continuation line, a page
-    // that lost its empty line on the way), taking back would join two lines of the
-    // text, or move before the start of the output.
-    if (!filter.skipping && filter.lastWrittenEmpty) {
-      files.out.seek(files.out.position() - static_cast<int64_t>(filter.lineEnd.size()));
-      filter.lastWrittenEmpty = false;
-    }
+    takeBackEmptyLine(filter);
     filter.skipping = true;
   } else if (told == PageLineKind::MessageStart && kind.page >= 1) {
     // Only a page marker line with its page number begins a page's text, as it does for
@@ -115,10 +145,12 @@ void filterLine(MessageFilter& filter, Console& console, FilterFiles files, std:
     filter.skipping = false;
     filter.afterPageMarker = true;
   } else if (told == PageLineKind::BannerTop) {
-    // The closing banner: it and everything after it are no part of the message.
+    // The closing banner: it and everything after it are no part of the message, nor
+    // is the empty line before it, which the page's ending put there.
+    takeBackEmptyLine(filter);
     filter.skipping = true;
   } else if (!filter.skipping) {
-    joinAndWrite(filter, console, files, line, endsInWholeLineMark(raw));
+    takeTextLine(filter, console, files, line, raw);
   }
 }
 
@@ -131,7 +163,11 @@ void endLines(MessageFilter& filter, TextWriter& out) {
     filter.carry.clear();
     filter.carryMark.clear();
     filter.dropFirst = false;
+    filter.dropApostrophe = false;
   }
+  // An empty line that no page ending took back is the text's.
+  if (filter.emptyLineHeld) out.writeLine("", filter.lineEnd);
+  filter.emptyLineHeld = false;
 }
 
 void filterLines(MessageFilter& filter, Console& console, PageLines& pages, TextWriter& out) {

@@ -30,8 +30,9 @@ struct MessageFilter {
   std::string carry;       // first part of a broken line, waiting for the rest
   std::string carryMark;   // the piece mark taken off the carry ("_" or the 3-byte string mark)
   bool dropFirst = false;  // the next joined line loses its first character
-  bool afterPageMarker = false;   // the line just read was a page marker line
-  bool lastWrittenEmpty = false;  // the line written last is an empty line
+  bool dropApostrophe = false;   // the next joined line loses an apostrophe that begins it
+  bool afterPageMarker = false;  // the line just read was a page marker line
+  bool emptyLineHeld = false;    // an empty line given last waits to be written
   int spinnerIndex = 0;
   std::string joined;  // scratch for carry + text, reused from line to line
   // The output's line end: the capture's own, as the first page marker line read ends
@@ -48,9 +49,10 @@ struct FilterFiles {
 
 // Joins text to the carry and writes the result to channel 2 as one line, unless it ends
 // in a piece mark, in which case it becomes the new carry; then turns the spinner at
-// column 12 of the console's current row. `whole` says that the line as read ended in
-// "_" and exactly one blank, the wrapper's sign of a text line that ends in "_": it is
-// written as it stands. A joined text longer than kMaxLineLength is "Line too long" for
+// column 12 of the console's current row. A joined text that ends in "_" and one or more
+// ":" is written whole with one ":" less. `whole` says that the line as read ended in "_"
+// and exactly one blank, the older sign of a text line that ends in "_": it is written as
+// it stands. A joined text longer than kMaxLineLength is "Line too long" for
 // the line read last on channel 1.
 void joinAndWrite(MessageFilter& filter, Console& console, FilterFiles files, std::string_view text,
                   bool whole = false);

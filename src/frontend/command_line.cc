@@ -37,7 +37,7 @@ constexpr std::string_view kUsage =
     "  -p, --prefix NAME     destination prefix, at most 6 characters\n"
     "  -o, --output NAME     name of the filtered text; - for standard output (the\n"
     "                        screen then goes to standard error)\n"
-    "  -t, --tabs N          expand tabs to N spaces, 1 to 9\n"
+    "  -t, --tabs N          expand tabs to N spaces, 1 to 9; 0 keeps tabs\n"
     "  -l, --page-length N   lines a page, 5 to 999\n"
     "  -r, --reserve N       lines kept free on the first page, 0 to 99\n"
     "  -R, --recovery        write a recovery page too, NAMER.BAS or NAMER.TV, that\n"
@@ -74,7 +74,7 @@ constexpr OptionSpec kOptions[] = {
     {'w', "wrap", OptionKind::Flag, 0, 0, 0, ""},
     {'p', "prefix", OptionKind::Name, 0, 0, 6, "prefix"},
     {'o', "output", OptionKind::Name, 0, 0, 0, "file name"},
-    {'t', "tabs", OptionKind::Number, 1, 9, 0, "tab width"},
+    {'t', "tabs", OptionKind::Number, 0, 9, 0, "tab width"},
     {'l', "page-length", OptionKind::Number, 5, 999, 0, "page length"},
     {'r', "reserve", OptionKind::Number, 0, 99, 0, "number of reserved lines"},
     {'R', "recovery", OptionKind::Flag, 0, 0, 0, ""},
@@ -277,7 +277,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, bool utf8) {
 }
 
 bool screenOnStandardError(const CommandLine& line) {
-  return line.json || line.quiet || (line.answers.output && *line.answers.output == kStandardStreamName);
+  return line.json || line.quiet ||
+         (line.answers.output && *line.answers.output == kStandardStreamName);
 }
 
 CommandLine readCommandLine(FileSystem& fs, const std::vector<std::string>& args, bool utf8) {

@@ -66,8 +66,11 @@ ModeChoice chooseMode(Console& console, const CommandLine& line, FileSystem& fs,
   }
   console.writeLine();
   deriveNames(settings);
-  Mode found = classifyInput(fs, input.length, settings);
-  std::shared_ptr<MailInput> mail = readInputAsMail(fs, settings);
+  // Told to encode or to wrap, the run writes the file as told even when its first bytes
+  // hold a marker: it is then a text about captures, read as it is.
+  const bool told = settings.answers.script.has_value();
+  Mode found = classifyInput(fs, input.length, settings, !told);
+  std::shared_ptr<MailInput> mail = told ? nullptr : readInputAsMail(fs, settings);
   if (found == Mode::ExtractScript || found == Mode::FilterMessage) {
     if (!mail) return {found};
     // The capture the first bytes showed, found again in the text of the parts; a marker
@@ -79,7 +82,7 @@ ModeChoice chooseMode(Console& console, const CommandLine& line, FileSystem& fs,
     return {found};
   }
   // Told how to write the file, the run does not look for a capture deeper in it.
-  if (!settings.answers.script) {
+  if (!told) {
     const DeepCapture deep = proposeDeepCapture(console, fs, settings, mail.get());
     if (deep.refused) {
       readInputAsItIs(fs, settings, mail.get());

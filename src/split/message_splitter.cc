@@ -76,8 +76,8 @@ void writePageLine(MessageSplitter& s, std::string_view text) {
 }
 
 void openPageFile(MessageSplitter& s, const std::string& name) {
-  s.page = std::make_unique<TextWriter>(s.fs, name, WriteMode::Fresh, kPageBufferSize,
-                                        &s.in.identity());
+  s.page =
+      std::make_unique<TextWriter>(s.fs, name, WriteMode::Fresh, kPageBufferSize, &s.in.identity());
 }
 
 void closePageFile(MessageSplitter& s) {
@@ -85,7 +85,6 @@ void closePageFile(MessageSplitter& s) {
   s.page.reset();
 }
 
-enum class BodyOutcome { Filled, InputEndedAtTop };
 enum class Ending { Continued, Closing };
 
 void writeSnipBanner(MessageSplitter& s) {
@@ -167,48 +166,26 @@ void readInputLine(MessageSplitter& s) {
   s.line = s.aheadLine;
 }
 
-// Takes the next input line into s.line: at the top of the page empty lines are passed
-// over and the line stays untrimmed; elsewhere it is right-trimmed. False when the input
-// ends at the top of the page before a line that is not empty.
-bool takeLine(MessageSplitter& s) {
-  if (s.bodyNumber == s.firstBodyNumber) {
-    do {
-      readInputLine(s);
-    } while (s.line.empty() && lineLeft(s));
-    return !s.line.empty();
-  }
+// Takes the next input line into s.line, tabs expanded (or kept) and right-trimmed: no page
+// line ends in a blank, which mail systems strip.
+void takeLine(MessageSplitter& s) {
   readInputLine(s);
-  s.line = rightTrim(s.line);
-  return true;
-}
-
-// Tabs expanded; a line that a reader would take for a piece of a broken line (it ends
-// in "_") loses its trailing blanks and is marked whole after its last piece. True when
-// it is so marked.
-bool prepareLine(MessageSplitter& s) {
   s.line = expandTabs(s.line, s.settings.tabWidth, s.expanded);
   if (s.line.size() > kMaxLineLength) failOnLongLine(s);
-  const std::string_view trimmed = rightTrim(s.line);
-  if (!endsLikeAPiece(trimmed)) return false;
-  s.line = trimmed;
-  return true;
+  s.line = rightTrim(s.line);
 }
 
-BodyOutcome fillBody(MessageSplitter& s) {
+void fillBody(MessageSplitter& s) {
   for (s.bodyNumber = s.firstBodyNumber; s.bodyNumber <= s.lastBodyNumber; ++s.bodyNumber) {
     s.console.throwIfEnding();
     if (s.bodyNumber % 4 == 0) reportProgress(s);
     if (!lineLeft(s)) continue;
-    if (!takeLine(s)) return BodyOutcome::InputEndedAtTop;
-    const bool markWhole = prepareLine(s);
+    takeLine(s);
     wrapLine(s.line, s.pieces);
-    if (markWhole) s.pieces.back().tail = kWholeLineMark;
     // Every piece of a begun line goes on this page, even past lastBodyNumber.
     for (std::size_t i = 0; i < s.pieces.size(); ++i) {
       if (i > 0) ++s.bodyNumber;
       const WrappedLine& piece = s.pieces[i];
-      // An empty line on the page's last regular number would end the body blank.
-      if (piece.empty() && s.bodyNumber == s.lastBodyNumber) continue;
       // Most lines are one piece without marks: one write.
       if (!piece.lead.empty()) s.page->write(piece.lead);
       if (piece.tail.empty()) {
@@ -225,7 +202,6 @@ BodyOutcome fillBody(MessageSplitter& s) {
       }
     }
   }
-  return BodyOutcome::Filled;
 }
 
 // A page's own part ends with its continuation line or the first line of the closing banner.
@@ -256,26 +232,6 @@ Ending endPage(MessageSplitter& s) {
   s.firstBodyNumber = 1;
   closePageFile(s);
   return Ending::Continued;
-}
-
-// The input ended after empty lines only, at the top of a page after page 1: that page
-// goes, and the previous page's continuation line is overwritten by the snip banner,
-// which is longer and covers it whole (the late closing).
-void withdrawPage(MessageSplitter& s) {
-  closePageFile(s);
-  deleteFile(s.fs, pageFileName(s.pagePrefix, s.pageNumber, s.settings.utf8Names),
-             &s.in.identity());
-  // Binary access never shortens the file and writes where the position is set.
-  s.page = std::make_unique<TextWriter>(
-      s.fs, pageFileName(s.pagePrefix, s.pageNumber - 1, s.settings.utf8Names), WriteMode::Update);
-  const auto continuationBytes = static_cast<int64_t>(continuationLine(s.pageNumber).size() + 2);
-  s.page->seek(s.page->length() - continuationBytes + 1);
-  writeSnipBanner(s);
-  closePageFile(s);
-  if (s.recording) {
-    s.recovery.reopenLastPage();
-    recordPageEnd(s, kSnipBannerTop);
-  }
 }
 
 // The recovery page, one more file after the last page, shown as the pages are.
@@ -310,18 +266,11 @@ void splitMessage(Console& console, FileSystem& fs, const RunSettings& settings)
   console.setColor(7, 0);
   console.writeLine();
 
+  // Every page holds at least one line: a page is begun only while input remains, and
+  // empty lines are written wherever they fall.
   for (;;) {
     openPage(s);
-    if (fillBody(s) == BodyOutcome::InputEndedAtTop) {
-      if (s.pageNumber > 1) {
-        withdrawPage(s);
-      } else {
-        // Only empty lines in the whole input: page 1 keeps its header and closes, so
-        // that the run still leaves a split message a reader accepts.
-        writeClosingEnding(s);
-      }
-      break;
-    }
+    fillBody(s);
     if (endPage(s) == Ending::Closing) break;
   }
   finishSplit(s);
