@@ -253,10 +253,22 @@ struct PageCutter::State {
 
   std::optional<std::string> recovery;  // the recovery page being read, as its content
   bool sawRecovery = false;
+  // The recovery page began inside a page that had neither its continuation line nor its
+  // end, at recoveryBegin: it is one only if it reads back, and then it cuts that page off.
+  bool recoveryInPage = false;
+  int64_t recoveryBegin = 0;
 
   // A recovery page ends at its CRC line, or before the first line that is none of its lines.
   void endRecovery() {
     if (!recovery) return;
+    if (recoveryInPage) {
+      recoveryInPage = false;
+      if (!parseRecoveryPage(*recovery)) {
+        recovery.reset();  // lines of the page's text
+        return;
+      }
+      close(recoveryBegin);
+    }
     cut.recoveryPages.push_back(std::move(*recovery));
     recovery.reset();
   }
@@ -299,32 +311,40 @@ PageCutter::PageCutter(CaptureFormat format, bool keepRanges, std::vector<int64_
 
 PageCutter::~PageCutter() = default;
 
-bool PageCutter::takeRecoveryLine(std::string_view line, int64_t begin) {
+bool PageCutter::takeRecoveryLine(std::string_view line, const PageLine& kind, int64_t begin) {
   State& s = *state_;
   if (s.recovery) {
-    // Its lines all begin with an apostrophe; a page's start line ends it as any other line.
-    if (line.starts_with('\'') && !isRecoveryFirstLine(line) &&
-        !s.kinds.startedPage(classifyPageLine(line)) &&
+    // Its lines all begin with an apostrophe and are no page lines.
+    if (kind.kind == PageLineKind::Other && line.starts_with('\'') &&
         s.recovery->size() < kMaxRecoveryPageBytes) {
+      const bool inPage = s.recoveryInPage;
       appendContentLine(*s.recovery, line);
       if (line.starts_with(kRecoveryCrcLead)) s.endRecovery();
-      return true;
+      return !inPage;
     }
     s.endRecovery();
   }
-  if (!isRecoveryFirstLine(line)) return false;
-  // No page holds the recovery page, wherever it stands.
-  s.close(begin);
+  if (kind.kind != PageLineKind::Recovery || !isRecoveryFirstLine(line)) return false;
   s.sawRecovery = true;
   s.recovery.emplace();
   appendContentLine(*s.recovery, line);
+  if (s.open && !s.open->ended) {
+    // Inside a page that is not whole yet, the line may be a line of its text: the page
+    // goes on holding these lines until they read back as a recovery page.
+    s.recoveryInPage = true;
+    s.recoveryBegin = begin;
+    return false;
+  }
+  // No page holds the recovery page, wherever it stands.
+  s.close(begin);
   return true;
 }
 
 bool PageCutter::take(std::string_view line, int64_t begin, int64_t end) {
+  state_->passPartEnds(begin);
   last_ = classifyPageLine(line);
   if ((state_->recovery || last_.kind == PageLineKind::Recovery) && !state_->done &&
-      takeRecoveryLine(line, begin)) {
+      takeRecoveryLine(line, last_, begin)) {
     return false;
   }
   return take(last_, begin, end);
@@ -334,8 +354,6 @@ bool PageCutter::take(const PageLine& line, int64_t begin, int64_t end) {
   State& s = *state_;
   if (s.done) return false;
   s.passPartEnds(begin);
-  // A reader that classifies its lines itself learns of a recovery page by its first line.
-  if (line.kind == PageLineKind::Recovery) s.sawRecovery = true;
   const bool kept = s.open && !s.open->candidate;
   if (line.kind == PageLineKind::Other) return kept;
   if (std::optional<int64_t> started = s.kinds.startedPage(line)) {
@@ -376,8 +394,8 @@ bool PageCutter::reordered() const {
 CutCapture PageCutter::finish(int64_t end) {
   State& s = *state_;
   s.passPartEnds(end);
-  s.close(end);
   s.endRecovery();
+  s.close(end);
   s.posting.addTo(s.cut, true);
   normalize(s.cut.report.missing);
   normalize(s.cut.report.givenTwice);
@@ -434,7 +452,7 @@ CutCapture cutCapture(Console& console, LineReader& reader, int64_t markerPositi
     console.throwIfEnding();
     if (reader.next(line) == LineRead::None) break;
     if (reader.lineStart() >= markerPosition || reader.position() > markerPosition) break;
-    cutter.takeRecoveryLine(line, reader.lineStart());
+    cutter.takeRecoveryLine(line, classifyPageLine(line), reader.lineStart());
   }
   reader.seek(script ? 1 : markerPosition);
   bool markerPassed = !script;

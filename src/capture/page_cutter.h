@@ -107,7 +107,7 @@ class PageCutter {
   const PageLine& lastLine() const { return last_; }
   // Takes a line only when it belongs to a recovery page (true then), as take does: for the
   // lines before a message's first page.
-  bool takeRecoveryLine(std::string_view line, int64_t begin);
+  bool takeRecoveryLine(std::string_view line, const PageLine& kind, int64_t begin);
   // A script's page 1 begins at begin, where its marker was found.
   void startPage1At(int64_t begin);
   // The page being cut ends at end, before what follows (lines before a marker).
