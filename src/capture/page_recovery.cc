@@ -128,15 +128,16 @@ void applyRecoveryPage(Console& console, LineReader& reader, CaptureFormat forma
       format == CaptureFormat::Script ? PostingFormat::Script : PostingFormat::Message;
 
   std::vector<PageDigest> digests;
+  std::vector<LineEnd> lineEnds;  // of each page's first line
   std::string page1Name;
-  LineEnd lineEnd = LineEnd::CrLf;
   for (const CutPage& page : cut.pages) {
     console.throwIfEnding();
-    const std::string content = readContent(reader, page, digests.empty() ? &lineEnd : nullptr);
+    LineEnd lineEnd = LineEnd::CrLf;
+    const std::string content = readContent(reader, page, &lineEnd);
     if (page.number == 1) page1Name = scriptNameOf(content);
     digests.push_back(digestOf(content));
+    lineEnds.push_back(lineEnd);
   }
-  cut.rebuiltLineEnd = lineEnd;
 
   // The first recovery page that reads back and fits these pages; else why none does.
   std::optional<RecoveryPage> chosen;
@@ -184,6 +185,13 @@ void applyRecoveryPage(Console& console, LineReader& reader, CaptureFormat forma
     report.recovery = Recovery::Mismatch;
     report.damaged.clear();
     return;
+  }
+  // A rebuilt page takes the line ends of the first page that came whole.
+  for (std::size_t i = 0; i < cut.pages.size(); ++i) {
+    if (cut.pages[i].number != lost) {
+      cut.rebuiltLineEnd = lineEnds[i];
+      break;
+    }
   }
   cut.rebuilt.push_back(std::move(*rebuilt));
   cut.ranges = rangesWith(cut.pages, lost);

@@ -188,8 +188,9 @@ namespace {
 // copies stand in page order, as they nearly always do. False, with nothing left to rely
 // on in the output, as soon as a page stands before one of a lower number.
 bool filterInInputOrder(MessageFilter& filter, Console& console, FilterFiles files,
-                        int64_t markerPosition, CaptureReport& report) {
-  PageCutter cutter(CaptureFormat::Message, false);
+                        int64_t markerPosition, const std::vector<int64_t>& partEnds,
+                        CaptureReport& report) {
+  PageCutter cutter(CaptureFormat::Message, false, partEnds);
   const int64_t first =
       firstPagePosition(console, files.in, markerPosition, CaptureFormat::Message);
   std::string_view line;
@@ -204,8 +205,11 @@ bool filterInInputOrder(MessageFilter& filter, Console& console, FilterFiles fil
     console.throwIfEnding();
     const LineRead read = files.in.next(line);
     if (read == LineRead::None) break;
-    // The cutter tells the line's kind once, for the filter too.
-    const bool inPage = cutter.take(line);
+    // The cutter tells the line's kind once, for the filter too. Where a line stands
+    // matters only where parts of mail end pages.
+    const bool inPage = partEnds.empty()
+                            ? cutter.take(line)
+                            : cutter.take(line, files.in.lineStart(), files.in.position());
     // With a recovery page the pages are checked against it first, and read as it says.
     if (cutter.reordered() || cutter.sawRecoveryPage()) return false;
     if (inPage) {
@@ -253,15 +257,16 @@ int filterMessage(Console& console, FileSystem& fs, const RunSettings& settings,
 
   MessageFilter filter;
   CaptureReport report;
-  if (inOrderOnly ||
-      !filterInInputOrder(filter, console, {in, *out}, settings.markerPosition, report)) {
+  if (inOrderOnly || !filterInInputOrder(filter, console, {in, *out}, settings.markerPosition,
+                                         settings.partEnds, report)) {
     // The pages stand out of order: the text is written again from the start, in page order.
     if (!inOrderOnly) {
       out->close();
       out.reset();
       out = openOutput();
     }
-    CutCapture cut = cutCapture(console, in, settings.markerPosition, CaptureFormat::Message);
+    CutCapture cut =
+        cutCapture(console, in, settings.markerPosition, CaptureFormat::Message, settings.partEnds);
     PageLines pages(in, std::move(cut.ranges), std::move(cut.rebuilt), cut.rebuiltLineEnd);
     filter = MessageFilter{};
     filterLines(filter, console, pages, *out);
@@ -271,6 +276,7 @@ int filterMessage(Console& console, FileSystem& fs, const RunSettings& settings,
 
   console.locate(std::nullopt, 1);
   console.writeResult(kCompleteText);
+  if (!settings.mailLine.empty()) console.writeResult(settings.mailLine);
   for (const std::string& line : reportLines(report)) console.writeResult(line);
   if (outcome != nullptr) *outcome = {true, report, {}};
   return reportsIncomplete(report) ? kIncompleteExitStatus : 0;
