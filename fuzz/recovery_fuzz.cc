@@ -26,7 +26,7 @@
 #include "fuzz_support.h"
 #include "split/message_splitter.h"
 #include "support/memory_file_system.h"
-#include "textio/text_files.h"
+#include "textio/file_system.h"
 
 namespace {
 
@@ -128,10 +128,9 @@ Read readCapture(const std::string& capture, bool script) {
   tavrin::Console console(25, nullptr, &keys);
   Read read;
   {
-    tavrin::TextFiles files(disk);
     try {
-      read.status = script ? tavrin::extractScript(console, files, settings)
-                           : tavrin::filterMessage(console, files, settings);
+      read.status = script ? tavrin::extractScript(console, disk, settings)
+                           : tavrin::filterMessage(console, disk, settings);
     } catch (const tavrin::TavrinError& e) {
       tavrin::fuzz::fail("the reader failed: " + e.reportLine());
     }
@@ -167,16 +166,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   tavrin::ScriptedKeys keys;
   tavrin::Console console(25, nullptr, &keys);
   {
-    tavrin::TextFiles files(disk);
     try {
       if (script) {
-        files.openFile("ORIG.BIN", tavrin::OpenMode::Binary, 1);
-        tavrin::ScriptWriter writer(console, files, settings);
+        tavrin::ScriptWriter writer(console, disk, settings);
         tavrin::beginScript(writer);
         tavrin::encodeInput(writer);
         tavrin::writeTrailer(writer);
       } else {
-        tavrin::splitMessage(console, files, settings);
+        tavrin::splitMessage(console, disk, settings);
       }
     } catch (const tavrin::TavrinError&) {
       return 0;  // a text line too long to wrap: no pages to read
