@@ -148,7 +148,8 @@ bool committed(Console& console, const ScriptExtractor& x, RebuiltFile& rebuilt,
 int runExtraction(ScriptExtractor& x, Console& console, FileSystem& fs,
                   const RunSettings& settings) {
   LineReader in(fs, {settings.inputName, settings.inputSpelling}, kScriptReadBuffer);
-  CutCapture cut = cutCapture(console, in, settings.markerPosition, CaptureFormat::Script);
+  CutCapture cut =
+      cutCapture(console, in, settings.markerPosition, CaptureFormat::Script, settings.partEnds);
   x.report = cut.report;
   x.cut = true;
   PageLines pages(in, std::move(cut.ranges), std::move(cut.rebuilt), cut.rebuiltLineEnd);
@@ -225,7 +226,9 @@ int extractScript(Console& console, FileSystem& fs, const RunSettings& settings,
     // the way, so a file that was there stays as it was.
     throw;
   }
-  // What the page numbers told, after the result line whatever it was.
+  // What reading the mail did and what the page numbers told, after the result line
+  // whatever it was.
+  if (!settings.mailLine.empty()) console.writeResult(settings.mailLine);
   for (const std::string& line : reportLines(x.report)) console.writeResult(line);
   if (outcome != nullptr) *outcome = {x.cut, x.report, x.failure};
   return status;

@@ -70,6 +70,12 @@ void FileSystem::setStandIn(const std::string& given, std::unique_ptr<File> copy
   standInName_ = given;
 }
 
+std::unique_ptr<File> FileSystem::takeStandIn(const std::string& given) {
+  if (!standIn_ || standInName_ != given) return nullptr;
+  standInName_.clear();
+  return std::move(standIn_);
+}
+
 std::unique_ptr<File> FileSystem::openInput(const std::string& name) {
   if (standIn_ && name == standInName_) return std::make_unique<BorrowedFile>(*standIn_);
   return openRead(resolver_.resolve(name));

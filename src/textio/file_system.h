@@ -135,6 +135,8 @@ class FileSystem {
   // From now on every opening of an input whose given spelling is `given` reads `copy` (an
   // input read in order only, a pipe, copied into a scratch file): one copy at a time.
   void setStandIn(const std::string& given, std::unique_ptr<File> copy);
+  // The stand-in for `given` (null when there is none), which stands in no more.
+  std::unique_ptr<File> takeStandIn(const std::string& given);
 
   // The program's names, resolved here: the policy every mode gets.
   // An input: read-only, links followed; the stand-in for its name when there is one.
