@@ -16,6 +16,10 @@ namespace tavrin {
 
 namespace {
 
+// Several inputs: pages up to this number have their first copies noted, to name the
+// inputs of a page given twice.
+constexpr int64_t kMaxNamedPage = 1 << 20;
+
 // A recovery page longer than this is read no further (and then found damaged): the page
 // of 20,000 pages of a megabyte each is smaller.
 constexpr std::size_t kMaxRecoveryPageBytes = std::size_t{64} << 20;
@@ -199,6 +203,35 @@ struct PageCutter::State {
   std::optional<Page> open;  // the first copy being cut; nothing between pages and in copies
   CutCapture cut;
   bool done = false;
+  const std::vector<int64_t>* inputEnds = nullptr;  // several inputs: where each ends
+  // Several inputs: the input of each page's first copy, by page number (below
+  // kMaxNamedPage), to name the inputs of a page given twice.
+  std::vector<uint32_t> firstCopyIn;
+
+  // A copy of a page kept before stands in the input being read.
+  void noteCopy(int64_t number) {
+    if (inputEnds == nullptr || number >= kMaxNamedPage ||
+        firstCopyIn.size() <= static_cast<std::size_t>(number)) {
+      return;
+    }
+    auto& all = cut.report.copiesOfTwice;
+    auto it = std::find_if(all.begin(), all.end(),
+                           [&](const CaptureReport::Copies& c) { return c.page == number; });
+    if (it == all.end()) {
+      all.push_back({number, {firstCopyIn[number]}});
+      it = all.end() - 1;
+    }
+    it->inputs.push_back(nextInputEnd);
+  }
+  std::size_t nextInputEnd = 0;  // the first of them not yet passed
+
+  // Closes the page open at each input end at or before begin.
+  void passInputEnds(int64_t begin) {
+    while (nextInputEnd < inputEnds->size() && (*inputEnds)[nextInputEnd] <= begin) {
+      close((*inputEnds)[nextInputEnd]);
+      ++nextInputEnd;
+    }
+  }
   std::optional<std::string> recovery;  // the recovery page being read, as its content
   bool sawRecovery = false;
 
@@ -229,11 +262,16 @@ struct PageCutter::State {
     }
     if (posting.has(number)) {
       addSpan(posting.givenTwice, number, number);
+      noteCopy(number);
     } else {
       if (number < posting.lastFirstCopy) posting.outOfOrder = true;
       posting.lastFirstCopy = number;
       open = Page{number, begin};
       ++cut.report.found;
+      if (inputEnds != nullptr && number < kMaxNamedPage) {
+        if (firstCopyIn.size() <= static_cast<std::size_t>(number)) firstCopyIn.resize(number + 1);
+        firstCopyIn[number] = static_cast<uint32_t>(nextInputEnd);
+      }
     }
   }
 };
@@ -277,6 +315,7 @@ bool PageCutter::take(std::string_view line, int64_t begin, int64_t end) {
 bool PageCutter::take(const PageLine& line, int64_t begin, int64_t end) {
   State& s = *state_;
   if (s.done) return false;
+  if (s.inputEnds != nullptr) s.passInputEnds(begin);
   // A reader that classifies its lines itself learns of a recovery page by its first line.
   if (line.kind == PageLineKind::Recovery) s.sawRecovery = true;
   if (line.kind == PageLineKind::Other) return s.open.has_value();
@@ -304,6 +343,13 @@ void PageCutter::startPage1At(int64_t begin) {
 }
 
 void PageCutter::closeAt(int64_t end) { state_->close(end); }
+
+void PageCutter::endInputsAt(const std::vector<int64_t>& ends) {
+  state_->inputEnds = ends.empty() ? nullptr : &ends;
+  state_->nextInputEnd = 0;
+  // Most often one page an input: room for as many first copies, without more.
+  state_->firstCopyIn.reserve(ends.size() + 2);
+}
 
 bool PageCutter::done() const { return state_->done; }
 
@@ -359,6 +405,7 @@ CutCapture cutCapture(Console& console, TextFiles& files, int channel, int64_t m
     markerPosition = firstPagePosition(console, files, channel, markerPosition, format);
   }
   PageCutter cutter(format, true);
+  cutter.endInputsAt(files.inputEnds(channel));
   // A script's later pages may stand before its page 1, so the whole input is read; a
   // message's first page marker is the first one in the input, and before it only a
   // recovery page is looked for.
@@ -397,13 +444,14 @@ CutCapture cutCapture(Console& console, TextFiles& files, int channel, int64_t m
   return cut;
 }
 
-std::vector<std::string> reportLines(const CaptureReport& report) {
+std::vector<std::string> reportLines(const CaptureReport& report,
+                                     const std::function<std::string(std::size_t)>& inputName) {
   std::vector<std::string> lines;
   if (!report.missing.empty()) {
     const bool single = onePage(report.missing);
-    addLines(lines, listLines(single ? "Missing: page " : "Missing: pages ",
-                              pageItems(report.missing),
-                              report.recoveryShort ? "; the recovery page rebuilds one." : "."));
+    addLines(lines,
+             listLines(single ? "Missing: page " : "Missing: pages ", pageItems(report.missing),
+                       report.recoveryShort ? "; the recovery page rebuilds one." : "."));
   }
   if (!report.damaged.empty()) {
     const bool single = onePage(report.damaged);
@@ -419,7 +467,21 @@ std::vector<std::string> reportLines(const CaptureReport& report) {
   } else if (report.recovery == CaptureReport::Recovery::Mismatch) {
     lines.emplace_back("The recovery page does not match these pages; not used.");
   }
-  if (!report.givenTwice.empty()) {
+  if (inputName && !report.copiesOfTwice.empty()) {
+    // One page a line, with the inputs that gave it; the tail on the last line only.
+    std::vector<CaptureReport::Copies> copies = report.copiesOfTwice;
+    std::sort(copies.begin(), copies.end(),
+              [](const auto& a, const auto& b) { return a.page < b.page; });
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+      std::vector<std::string> names;
+      for (std::size_t input : copies[i].inputs) names.push_back(inputName(input));
+      const char* tail = i + 1 < copies.size() ? ""
+                         : copies.size() == 1  ? "; the first copy was used."
+                                               : "; the first copies were used.";
+      addLines(lines, listLines("Given twice: page " + std::to_string(copies[i].page) + ", in ",
+                                names, tail));
+    }
+  } else if (!report.givenTwice.empty()) {
     const bool single = onePage(report.givenTwice);
     addLines(lines,
              listLines(single ? "Given twice: page " : "Given twice: pages ",

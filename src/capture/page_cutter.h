@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,6 +49,13 @@ struct CaptureReport {
   int64_t endsAfter = 0;      // the last page, whose continuation line names a page never given
   int64_t endsAfterNext = 0;  // the page that continuation line names
   int64_t endsInside = 0;     // the last page, which has neither its continuation nor its ending
+  // Several inputs: the inputs (their indices, in reading order) that hold the copies of a
+  // page given twice, the first copy's first; one entry for each page given twice.
+  struct Copies {
+    int64_t page = 0;
+    std::vector<std::size_t> inputs;
+  };
+  std::vector<Copies> copiesOfTwice;
 
   // What a recovery page told. Damaged pages count as missing too, unless rebuilt.
   std::vector<PageSpan> damaged;  // pages whose content differs from the recovery page's CRC
@@ -105,6 +113,10 @@ class PageCutter {
   void startPage1At(int64_t begin);
   // The page being cut ends at end, before what follows (lines before a marker).
   void closeAt(int64_t end);
+  // Several inputs read as one: a page never runs past the end of its input. ends are the
+  // positions where each input ends, ascending (TextFiles::inputEnds); a line taken at or
+  // after one closes the page open there. The vector must outlive the cutter.
+  void endInputsAt(const std::vector<int64_t>& ends);
   // A script's first posting has ended: the rest of the input holds nothing more for it.
   bool done() const;
   // A first copy stood after a page of a higher number, so page order is not the order of
@@ -145,7 +157,11 @@ CutCapture cutCapture(Console& console, TextFiles& files, int channel, int64_t m
                       CaptureFormat format);
 
 // The lines that tell the report, in the order they are shown; none for whole pages in order.
-std::vector<std::string> reportLines(const CaptureReport& report);
+// inputName, for several inputs, names an input by its index: a page given twice is then
+// told a line each, with the inputs that gave it.
+std::vector<std::string> reportLines(
+    const CaptureReport& report,
+    const std::function<std::string(std::size_t input)>& inputName = nullptr);
 
 // True when the report says that text is missing: pages missing, or the capture cut off.
 bool reportsIncomplete(const CaptureReport& report);

@@ -213,7 +213,9 @@ int extractScript(Console& console, TextFiles& files, const RunSettings& setting
     throw;
   }
   // What the page numbers told, after the result line whatever it was.
-  for (const std::string& line : reportLines(x.report)) console.writeResult(line);
+  for (const std::string& line : reportLines(x.report, settings.nameOfInput)) {
+    console.writeResult(line);
+  }
   if (outcome != nullptr) *outcome = {x.cut, x.report, x.failure};
   return status;
 }

@@ -154,6 +154,7 @@ namespace {
 bool filterInInputOrder(MessageFilter& filter, Console& console, TextFiles& files,
                         int64_t markerPosition, CaptureReport& report) {
   PageCutter cutter(CaptureFormat::Message, false);
+  cutter.endInputsAt(files.inputEnds(kInputChannel));
   const int64_t first =
       firstPagePosition(console, files, kInputChannel, markerPosition, CaptureFormat::Message);
   std::string_view line;
@@ -166,9 +167,10 @@ bool filterInInputOrder(MessageFilter& filter, Console& console, TextFiles& file
   files.setPosition(kInputChannel, first);
   while (!files.atEnd(kInputChannel)) {
     console.throwIfEnding();
+    const int64_t begin = files.position(kInputChannel);
     const bool kept = files.readLineWithin(kInputChannel, line);
     // The cutter tells the line's kind once, for the filter too.
-    const bool inPage = cutter.take(line);
+    const bool inPage = cutter.take(line, begin, 0);
     // With a recovery page the pages are checked against it first, and read as it says.
     if (cutter.reordered() || cutter.sawRecoveryPage()) return false;
     if (inPage) {
@@ -232,7 +234,7 @@ int filterMessage(Console& console, TextFiles& files, const RunSettings& setting
   files.closeAll();
   console.locate(std::nullopt, 1);
   console.writeResult(kCompleteText);
-  for (const std::string& line : reportLines(report)) console.writeResult(line);
+  for (const std::string& line : reportLines(report, settings.nameOfInput)) console.writeResult(line);
   if (outcome != nullptr) *outcome = {true, report, {}};
   return reportsIncomplete(report) ? kIncompleteExitStatus : 0;
 }

@@ -10,6 +10,7 @@
 #include "common/run_settings.h"
 #include "console/console.h"
 #include "frontend/command_line.h"
+#include "frontend/input_list.h"
 #include "frontend/run_record.h"
 #include "textio/text_files.h"
 
@@ -27,6 +28,7 @@ struct ModeChoice {
   std::optional<Mode> mode;   // nothing when the run ends without a mode
   int status = 0;             // the exit status of a run that ends without a mode
   bool withoutPage1 = false;  // ended on a script found without its page 1
+  std::optional<InputList> several = std::nullopt;  // the inputs, when several were read as one
 };
 
 // Reads the command line (options and the input name), shows the banner, selects and

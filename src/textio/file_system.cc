@@ -18,6 +18,11 @@ std::unique_ptr<File> FileSystem::openStandardOutput() {
   throw FileSystemError(FileFailure::Unavailable);
 }
 
+void FileSystem::forEachEntry(const std::string& dir,
+                              const std::function<void(std::string_view)>& take) {
+  for (const std::string& name : list(dir)) take(name);
+}
+
 std::unique_ptr<File> FileSystem::openStandardInput() {
   throw FileSystemError(FileFailure::Unavailable);
 }

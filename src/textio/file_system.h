@@ -8,9 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "textio/file_info.h"
@@ -60,6 +62,8 @@ class File {
   // No regular file (a pipe, a terminal, a device): bytes are read and written in order,
   // each offset the one after the bytes before, and the length says nothing.
   virtual bool inOrderOnly() { return false; }
+  // This file reads another open file (a copy that stands for an input) and is that one.
+  virtual bool readsCopyOf(const File*) const { return false; }
 };
 
 // How a file is opened for writing. None of them follows a symbolic link in the last
@@ -92,6 +96,9 @@ class FileSystem {
   virtual std::optional<DirectoryStamp> stamp(const std::string& dir) = 0;
   // The names in dir ("" for the current directory); empty when it cannot be listed.
   virtual std::vector<std::string> list(const std::string& dir) = 0;
+  // The same names one at a time, none kept: for directories of thousands of files.
+  virtual void forEachEntry(const std::string& dir,
+                            const std::function<void(std::string_view)>& take);
   // The absolute path of the current directory ("" when unknown).
   virtual std::string currentDirectory() = 0;
   // The process's standard output and input, written or read in order; Unavailable where

@@ -261,6 +261,14 @@ class PosixFileSystem : public FileSystem {
     return names;
   }
 
+  void forEachEntry(const std::string& dir,
+                    const std::function<void(std::string_view)>& take) override {
+    DIR* stream = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (stream == nullptr) return;
+    while (const dirent* e = ::readdir(stream)) take(e->d_name);
+    ::closedir(stream);
+  }
+
   std::unique_ptr<File> openStandardInput() override {
     const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
     if (fd < 0) fail(errno);

@@ -81,10 +81,32 @@ void noteWritten(std::vector<TextFiles::WrittenFile>& written, const std::string
 // The pieces an input read in order is copied in.
 constexpr std::size_t kScratchChunk = 64 * 1024;
 
+// The bytes of from, all of them, written into to from offset at on; how many there were.
+int64_t copyAll(File& from, File& to, int64_t at, std::vector<char>& chunk,
+                const std::string& name) {
+  int64_t done = 0;
+  for (;;) {
+    std::size_t n;
+    try {
+      n = from.readAt(chunk.data(), chunk.size(), done);
+    } catch (const FileSystemError& e) {
+      throw FileError(e.kind(), FileAction::Reading, name);
+    }
+    if (n == 0) return done;
+    try {
+      to.writeAt(chunk.data(), n, at + done);
+    } catch (const FileSystemError& e) {
+      throw FileError(e.kind(), FileAction::Writing, name);
+    }
+    done += static_cast<int64_t>(n);
+  }
+}
+
 // The stand-in of an input, opened again: reads go to the copy, which stays open.
 class BorrowedFile : public File {
  public:
   explicit BorrowedFile(File& file) : file_(file) {}
+  bool readsCopyOf(const File* file) const override { return file == &file_; }
   std::size_t readAt(char* into, std::size_t n, int64_t offset) override {
     return file_.readAt(into, n, offset);
   }
@@ -165,6 +187,15 @@ void TextFiles::openFile(const FileName& name, OpenMode mode, int channel, std::
   // whatever name.
   const auto refuseOtherFile = [&](const FileIdentity& identity) {
     if (other && other->fileIdentity() == identity) throw TavrinError(kFileAlreadyOpen, note);
+    // Nor any of the inputs joined into the one read.
+    if (isWriting(mode)) {
+      if (std::find(inputDevices_.begin(), inputDevices_.end(), identity.device) !=
+              inputDevices_.end() &&
+          std::find(inputInodes_.begin(), inputInodes_.end(), identity.inode) !=
+              inputInodes_.end()) {
+        throw TavrinError(kFileAlreadyOpen, note);
+      }
+    }
   };
   bool made = false;  // by an exclusive create
   try {
@@ -400,22 +431,75 @@ void TextFiles::readIntoScratch(int number, const FileName& fileName) {
     throw FileError(e.kind(), FileAction::Opening, name);
   }
   std::vector<char> chunk(kScratchChunk);
-  int64_t at = 0;
-  for (;;) {
-    const std::size_t n = onFile(c, FileAction::Reading,
-                                 [&](File& f) { return f.readAt(chunk.data(), chunk.size(), at); });
-    if (n == 0) break;
-    try {
-      copy->writeAt(chunk.data(), n, at);
-    } catch (const FileSystemError& e) {
-      throw FileError(e.kind(), FileAction::Writing, name);
-    }
-    at += static_cast<int64_t>(n);
-  }
+  copyAll(*c.file, *copy, 0, chunk, name);
   closeFile(number);
   standIn_ = std::move(copy);
   standInName_ = fileName.given;
+  inputEnds_.clear();
+  inputInodes_.clear();
+  inputDevices_.clear();
   openFile(fileName, OpenMode::Binary, number);
+}
+
+void TextFiles::joinInputs(int number, std::size_t count,
+                           const std::function<std::string(std::size_t)>& nameOf,
+                           const FileName& as) {
+  if (number != 1 && number != 2) throw TavrinError(kBadFileNumber);
+  if (channels_[number - 1]) throw TavrinError(kFileAlreadyOpen);
+  std::unique_ptr<File> joined;
+  try {
+    joined = fs_.openScratch();
+  } catch (const FileSystemError& e) {
+    throw FileError(e.kind(), FileAction::Opening, as.shown);
+  }
+  std::vector<char> chunk(kScratchChunk);
+  std::vector<int64_t> ends;
+  std::vector<uint64_t> inodes, devices;
+  ends.reserve(count);
+  inodes.reserve(count);
+  int64_t at = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string name = nameOf(i);
+    std::unique_ptr<File> input;
+    try {
+      input = fs_.openInput(name);
+      const FileIdentity identity = input->info().identity;
+      inodes.push_back(identity.inode);
+      if (std::find(devices.begin(), devices.end(), identity.device) == devices.end()) {
+        devices.push_back(identity.device);
+      }
+    } catch (const FileSystemError& e) {
+      throw FileError(e.kind(), FileAction::Opening, name);
+    }
+    const int64_t length = copyAll(*input, *joined, at, chunk, name);
+    at += length;
+    // A last line without its line end gets one, so that it stays a line of its input.
+    char last = '\n';
+    if (length > 0) joined->readAt(&last, 1, at - 1);
+    if (last != '\n' && last != '\r') {
+      try {
+        joined->writeAt("\r\n", 2, at);
+      } catch (const FileSystemError& e) {
+        throw FileError(e.kind(), FileAction::Writing, name);
+      }
+      at += 2;
+    }
+    ends.push_back(at + 1);
+  }
+  standIn_ = std::move(joined);
+  standInName_ = as.given;
+  inputEnds_ = std::move(ends);
+  inputInodes_ = std::move(inodes);
+  inputDevices_ = std::move(devices);
+  openFile(as, OpenMode::Binary, number);
+}
+
+const std::vector<int64_t>& TextFiles::inputEnds(int number) const {
+  static const std::vector<int64_t> kNone;
+  const Channel& c = channel(number);
+  return standIn_ && c.file != nullptr && c.owned && c.owned->readsCopyOf(standIn_.get())
+             ? inputEnds_
+             : kNone;
 }
 
 const std::vector<TextFiles::WrittenFile>& TextFiles::writtenFiles() const {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -125,6 +126,8 @@ class TextFiles {
   // written in order only, and what went out cannot be written again (a line end just
   // written can still be taken back).
   bool inOrderOnly(int channel);
+  // The file system the files are reached through.
+  FileSystem& fileSystem() { return fs_; }
 
   // Opens standard input on the channel in binary mode, under the name "-".
   void openStandardInput(int channel);
@@ -133,6 +136,16 @@ class TextFiles {
   // name: the channel is open on the copy at its first byte, and every later opening for
   // reading of a name whose given spelling is `given` reads the copy. One copy at a time.
   void readIntoScratch(int channel, const FileName& name);
+  // Several inputs read as one: the named files, opened one at a time, are copied one after
+  // another into one unnamed temporary file (a last line without its line end gets CR LF),
+  // which then stands for the name `as` as readIntoScratch's copy does, open on the channel
+  // in binary mode. A file written later is refused as "File already open" when it is one
+  // of the inputs.
+  void joinInputs(int channel, std::size_t count,
+                  const std::function<std::string(std::size_t)>& nameOf, const FileName& as);
+  // For the channel open on joined inputs, the 1-based position at which each input ends
+  // (where the next begins), in their order; empty for any other file.
+  const std::vector<int64_t>& inputEnds(int channel) const;
 
   // Closes the file. A Rebuilt file closed this way is abandoned (see PendingFile).
   void closeFile(int channel);
@@ -174,6 +187,10 @@ class TextFiles {
   // The copy of an input that can be read in order only, and the name it stands for.
   std::unique_ptr<File> standIn_;
   std::string standInName_;
+  std::vector<int64_t> inputEnds_;             // joined inputs: where each one ends
+  // And which files they were: their inodes, and the devices they stand on (a few).
+  std::vector<uint64_t> inputInodes_;
+  std::vector<uint64_t> inputDevices_;
 };
 
 }  // namespace tavrin
