@@ -478,8 +478,19 @@ std::vector<std::string> reportLines(const CaptureReport& report,
       const char* tail = i + 1 < copies.size() ? ""
                          : copies.size() == 1  ? "; the first copy was used."
                                                : "; the first copies were used.";
-      addLines(lines, listLines("Given twice: page " + std::to_string(copies[i].page) + ", in ",
-                                names, tail));
+      const std::string lead = "Given twice: page " + std::to_string(copies[i].page) + ", in ";
+      // "in A and B" where it fits in a row, else the lead again on every line.
+      std::string whole = lead;
+      for (std::size_t k = 0; k < names.size(); ++k) {
+        if (k > 0) whole += k + 1 == names.size() ? " and " : ", ";
+        whole += names[k];
+      }
+      whole += tail;
+      if (whole.size() <= kReportColumns) {
+        lines.push_back(std::move(whole));
+      } else {
+        addLines(lines, listLines(lead, names, tail));
+      }
     }
   } else if (!report.givenTwice.empty()) {
     const bool single = onePage(report.givenTwice);
