@@ -210,7 +210,7 @@ memory() {  # name case-large case-small
   large=$(median "times/$2" 2)
   small=$(median "times/$3" 2)
   awk -v n="$1" -v l="$large" -v s="$small" 'BEGIN {
-    printf "| %s | %d | %d | %d | %s |\n", n, l, s, l - s, (l <= 8192 && l - s <= 1024 ? "met" : "missed") }'
+    printf "| %s | %d | %d | %d | %s |\n", n, l, s, l - s, (l <= 4096 && l - s <= 1024 ? "met" : "missed") }'
 }
 
 mb=$(awk -v b="$text_bytes" 'BEGIN { printf "%g", b / 1e6 }')
@@ -221,7 +221,7 @@ echo "one open, write and close each, or copies the capture through a 1 MB buffe
 echo
 echo "| comparison | baseline | tavrin s | baseline s | floor s | / baseline | / floor | target / baseline | target / floor |"
 echo "|---|---|---|---|---|---|---|---|---|"
-row "wrap a $mb MB text into pages" '`split -l 81`' wrap split floor_text 0.8 1.6
+row "wrap a $mb MB text into pages" '`split -l 81`' wrap split floor_text 0.8 1.35
 row "filter its captured pages" "\`tr -d '\\r'\`" filter tr floor_capture 1.0 -
 row "encode a $binary_bytes-byte file" '`uuencode`' encode uuencode floor_binary 1.5 -
 row "extract its captured script" '`uudecode`' extract uudecode floor_script 1.5 -
@@ -231,7 +231,7 @@ echo
 echo "System calls per page file, wrapping the $mb MB text into an empty directory: tavrin"
 echo "$calls_wrap, the floor $calls_floor (every call of the process, divided by the $text_pages pages)."
 echo
-echo "Peak resident memory, KiB (medians; target: at most 8192, and at most 1024 above the 1 MB run)."
+echo "Peak resident memory, KiB (medians; target: at most 4096, and at most 1024 above the 1 MB run)."
 echo
 echo "| run | $mb MB input | 1 MB input | difference | |"
 echo "|---|---|---|---|---|"
@@ -254,7 +254,7 @@ echo
 echo "| goal | figure | target | |"
 echo "|---|---|---|---|"
 goal "wrap $mb MB / \`split -l 81\`" "$wrap_base" "0.8 or less" "$wrap_base <= 0.8"
-goal "wrap $mb MB / floor" "$wrap_floor" "1.6 or less" "$wrap_floor <= 1.6"
+goal "wrap $mb MB / floor" "$wrap_floor" "1.35 or less" "$wrap_floor <= 1.35"
 goal "filter its capture / \`tr -d '\\r'\`" "$filter_base" "1.0 or less" "$filter_base <= 1.0"
 goal "filter through \`-\` / the same capture named" "$stdin_base" "2.0 or less" "$stdin_base <= 2.0"
 goal "peak RSS of the filter through \`-\`" "$(rss filter_stdin) KiB" "8 MB or less" "$(rss filter_stdin) <= 8192"
@@ -264,5 +264,5 @@ goal "peak RSS of the filter of one page a file, and above the one-file run" \
   "$(rss filter_pages) <= 8192 && $(rss filter_pages) - $(rss filter_named) <= 1024"
 goal "system calls per page file, into an empty directory" "$calls_wrap" "4 or fewer" "$calls_wrap <= 4"
 goal "peak RSS, 1 MB / $mb MB input" \
-  "wrap $rss_ws / $rss_wl, filter $rss_fs / $rss_fl KiB" "8 MB or less, the same for both" \
-  "$rss_wl <= 8192 && $rss_fl <= 8192 && $rss_wl - $rss_ws <= 1024 && $rss_fl - $rss_fs <= 1024 && $rss_ws - $rss_wl <= 1024 && $rss_fs - $rss_fl <= 1024"
+  "wrap $rss_ws / $rss_wl, filter $rss_fs / $rss_fl KiB" "4 MB or less, the same for both" \
+  "$rss_wl <= 4096 && $rss_fl <= 4096 && $rss_wl - $rss_ws <= 1024 && $rss_fl - $rss_fs <= 1024 && $rss_ws - $rss_wl <= 1024 && $rss_fs - $rss_fl <= 1024"

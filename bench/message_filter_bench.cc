@@ -15,7 +15,7 @@
 #include "filter/message_filter.h"
 #include "ratio_report.h"
 #include "split/message_splitter.h"
-#include "textio/text_files.h"
+#include "textio/file_system.h"
 
 namespace {
 
@@ -61,8 +61,8 @@ const Capture& capture() {
     tavrin::ScriptedKeys keys;
     tavrin::Console console(25, nullptr, &keys);
     {
-      tavrin::TextFiles files;
-      tavrin::splitMessage(console, files, settings);
+      auto fs = tavrin::makePosixFileSystem();
+      tavrin::splitMessage(console, *fs, settings);
     }
     std::ofstream out(c.name, std::ios::binary);
     const std::string header = "From someone@example.org\r\nSubject: pages\r\n\r\n";
@@ -110,8 +110,8 @@ void BM_FilterMessage(benchmark::State& state) {
   for (auto _ : state) {
     tavrin::ScriptedKeys keys("\r");
     tavrin::Console console(25, nullptr, &keys);
-    tavrin::TextFiles files;
-    tavrin::filterMessage(console, files, settings);
+    auto fs = tavrin::makePosixFileSystem();
+    tavrin::filterMessage(console, *fs, settings);
   }
   std::filesystem::current_path(previous);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes));

@@ -13,7 +13,7 @@
 #include "console/console.h"
 #include "ratio_report.h"
 #include "split/message_splitter.h"
-#include "textio/text_files.h"
+#include "textio/line_reader.h"
 
 namespace {
 
@@ -57,10 +57,11 @@ Scratch& scratch() {
 void BM_ReadLinesOnly(benchmark::State& state) {
   const std::size_t size = scratch().size;
   for (auto _ : state) {
-    tavrin::TextFiles files;
-    files.openFile("INPUT.TXT", tavrin::OpenMode::Input, 1);
+    auto fs = tavrin::makePosixFileSystem();
+    tavrin::LineReader in(*fs, "INPUT.TXT");
     std::size_t bytes = 0;
-    while (!files.atEnd(1)) bytes += files.readLine(1).size();
+    std::string line;
+    while (in.next(line) != tavrin::LineRead::None) bytes += line.size();
     benchmark::DoNotOptimize(bytes);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
@@ -74,8 +75,8 @@ void BM_SplitMessage(benchmark::State& state) {
   for (auto _ : state) {
     tavrin::ScriptedKeys keys;
     tavrin::Console console(25, nullptr, &keys);
-    tavrin::TextFiles files;
-    tavrin::splitMessage(console, files, settings);
+    auto fs = tavrin::makePosixFileSystem();
+    tavrin::splitMessage(console, *fs, settings);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "ratio_report.h"
-#include "textio/text_files.h"
+#include "textio/line_reader.h"
+#include "textio/text_writer.h"
 
 namespace {
 
@@ -79,10 +80,11 @@ void BM_BaselineGetline(benchmark::State& state) {
 void BM_ReadLine(benchmark::State& state) {
   const std::string& path = state.range(0) == 0 ? sampleFile() : sampleFileLf();
   for (auto _ : state) {
-    tavrin::TextFiles files;
-    files.openFile(path, tavrin::OpenMode::Input, 1);
+    auto fs = tavrin::makePosixFileSystem();
+    tavrin::LineReader in(*fs, path);
     std::size_t n = 0;
-    while (!files.atEnd(1)) n += files.readLine(1).size();
+    std::string line;
+    while (in.next(line) != tavrin::LineRead::None) n += line.size();
     benchmark::DoNotOptimize(n);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sampleBytes()));
@@ -93,10 +95,11 @@ void BM_ReadLine(benchmark::State& state) {
 void BM_ReadLineView(benchmark::State& state) {
   const std::string& path = state.range(0) == 0 ? sampleFile() : sampleFileLf();
   for (auto _ : state) {
-    tavrin::TextFiles files;
-    files.openFile(path, tavrin::OpenMode::Input, 1, 64 * 1024);
+    auto fs = tavrin::makePosixFileSystem();
+    tavrin::LineReader in(*fs, path, 64 * 1024);
     std::size_t n = 0;
-    while (!files.atEnd(1)) n += files.readLineView(1).size();
+    std::string_view line;
+    while (in.next(line) != tavrin::LineRead::None) n += line.size();
     benchmark::DoNotOptimize(n);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sampleBytes()));
@@ -145,9 +148,9 @@ void BM_WriteLine(benchmark::State& state) {
   const std::string line(60, 'x');
   const std::size_t lines = kFileBytes / 62;
   for (auto _ : state) {
-    tavrin::TextFiles files;
-    files.openFile(out, tavrin::OpenMode::Output, 2);
-    for (std::size_t i = 0; i < lines; ++i) files.writeLine(2, line);
+    auto fs = tavrin::makePosixFileSystem();
+    tavrin::TextWriter file(*fs, out, tavrin::WriteMode::Replace);
+    for (std::size_t i = 0; i < lines; ++i) file.writeLine(line);
   }
   std::remove(out.c_str());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * lines * 62));

@@ -22,12 +22,12 @@
 #include "common/text.h"
 #include "console/console.h"
 #include "console/key_source.h"
-#include "format/script_format.h"
 #include "encode/script_writer.h"
 #include "extract/script_extractor.h"
+#include "format/script_format.h"
 #include "fuzz_support.h"
 #include "support/memory_file_system.h"
-#include "textio/text_files.h"
+#include "textio/line_reader.h"
 #include "whole_pages.h"
 
 namespace {
@@ -76,10 +76,7 @@ Outcome extract(MemoryFileSystem& disk, const std::string& capture, tavrin::Cons
   settings.inputName = kCapture;
   settings.markerPosition = markerOf(capture);
   Outcome out;
-  {
-    tavrin::TextFiles files(disk);
-    out.status = tavrin::extractScript(console, files, settings);
-  }
+  { out.status = tavrin::extractScript(console, disk, settings); }
   out.screen = screenText(console);
   return out;
 }
@@ -124,11 +121,9 @@ void arbitraryCapture(const std::string& capture) {
   // After the result line, one row or more for each line of what the page numbers told.
   std::vector<std::string> said;
   {
-    tavrin::TextFiles files(disk);
-    files.openFile(kCapture, tavrin::OpenMode::Input, 1);
+    tavrin::LineReader in(disk, kCapture);
     said = tavrin::reportLines(
-        tavrin::cutCapture(console, files, 1, markerOf(capture), tavrin::CaptureFormat::Script)
-            .report);
+        tavrin::cutCapture(console, in, markerOf(capture), tavrin::CaptureFormat::Script).report);
   }
   std::string rows;
   for (std::size_t i = 0; i < said.size(); ++i) {
@@ -161,9 +156,7 @@ std::vector<std::string> encodedPages(const std::string& bytes, int pageLength, 
   tavrin::Console console(25, nullptr, &keys);
   int pages = 0;
   {
-    tavrin::TextFiles files(disk);
-    files.openFile("ORIG.BIN", tavrin::OpenMode::Binary, 1);
-    tavrin::ScriptWriter writer(console, files, settings);
+    tavrin::ScriptWriter writer(console, disk, settings);
     tavrin::beginScript(writer);
     tavrin::encodeInput(writer);
     tavrin::writeTrailer(writer);

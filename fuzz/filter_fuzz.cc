@@ -23,11 +23,11 @@
 #include "console/console.h"
 #include "console/key_source.h"
 #include "filter/message_filter.h"
-#include "fuzz_support.h"
 #include "format/message_format.h"
+#include "fuzz_support.h"
 #include "split/message_splitter.h"
 #include "support/reference_lines.h"
-#include "textio/text_files.h"
+#include "textio/file_system.h"
 #include "whole_pages.h"
 
 namespace {
@@ -67,9 +67,9 @@ Filtered filterOnce(const std::string& capture) {
   tavrin::Console console(25, nullptr, &keys);
   Filtered out;
   {
-    tavrin::TextFiles files;
+    auto fs = tavrin::makePosixFileSystem();
     try {
-      out.status = tavrin::filterMessage(console, files, settings);
+      out.status = tavrin::filterMessage(console, *fs, settings);
     } catch (const tavrin::TavrinError& e) {
       out.failure = e.message();
     }
@@ -103,9 +103,9 @@ void wrappedPages(const std::string& text, int pageLength, int reservedLines, ui
   {
     tavrin::ScriptedKeys keys;
     tavrin::Console console(25, nullptr, &keys);
-    tavrin::TextFiles files;
+    auto fs = tavrin::makePosixFileSystem();
     try {
-      tavrin::splitMessage(console, files, wrap);
+      tavrin::splitMessage(console, *fs, wrap);
     } catch (const tavrin::TavrinError&) {
       dir.clean();  // a text the wrapper refuses (a line too long) has no pages
       return;

@@ -13,7 +13,7 @@
 
 #include "common/tavrin_error.h"
 #include "fuzz_support.h"
-#include "textio/text_files.h"
+#include "textio/line_reader.h"
 
 namespace {
 
@@ -138,22 +138,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   ReferenceReader ref(bytes, static_cast<std::size_t>(position - 1));
   {
-    tavrin::TextFiles files;
-    files.openFile("IN.TXT", tavrin::OpenMode::Input, 1, 4096);
-    if (position != 1) files.setPosition(1, position);
+    auto fs = tavrin::makePosixFileSystem();
+    tavrin::LineReader in(*fs, "IN.TXT", 4096);
+    if (position != 1) in.seek(position);
+    std::string copy;
     for (int lines = 0;; ++lines) {
-      bool end = files.atEnd(1);
       // Messages are built only on a failure: the filler has hundreds of lines.
-      if (end != ref.atEnd()) fail("atEnd differs before line " + std::to_string(lines + 1));
+      const bool refEnd = ref.atEnd();
       RefLine want = ref.readLine();
       std::optional<std::string> got;
       std::string failure;
-      try {
-        // The copying reader and the one that shows lines in place take turns, so that
-        // each starts where the other left off.
-        got = lines % 2 ? std::string(files.readLineView(1)) : files.readLine(1);
-      } catch (const tavrin::TavrinError& e) {
-        failure = e.reportLine();
+      // The copying reader and the one that shows lines in place take turns, so that
+      // each starts where the other left off.
+      std::string_view shown;
+      const tavrin::LineRead read = lines % 2 ? in.next(shown) : in.next(copy);
+      if ((read == tavrin::LineRead::None) != refEnd) {
+        fail("the end differs at line " + std::to_string(lines + 1));
+      }
+      if (read == tavrin::LineRead::None) {
+        failure = in.pastEnd().reportLine();
+      } else if (read == tavrin::LineRead::TooLong) {
+        failure = in.lineTooLong().reportLine();
+      } else {
+        got = lines % 2 ? std::string(shown) : copy;
       }
       if (want.kind == RefLine::PastEnd) {
         check(failure == std::string(tavrin::kInputPastEnd) + " while reading IN.TXT",
@@ -168,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (!got) fail("line " + std::to_string(lines + 1) + " failed: " + failure);
         if (*got != want.text) fail("line " + std::to_string(lines + 1) + " differs");
       }
-      if (files.position(1) != static_cast<int64_t>(ref.next) + 1) {
+      if (in.position() != static_cast<int64_t>(ref.next) + 1) {
         fail("position after line " + std::to_string(lines + 1) + " differs");
       }
     }

@@ -22,7 +22,7 @@
 #include "mail/mail_reader.h"
 #include "split/message_splitter.h"
 #include "support/memory_file_system.h"
-#include "textio/text_files.h"
+#include "textio/file_system.h"
 
 namespace {
 
@@ -52,8 +52,8 @@ const std::vector<std::string>& pages() {
     {
       tavrin::ScriptedKeys keys;
       tavrin::Console console(25, nullptr, &keys);
-      tavrin::TextFiles files;
-      tavrin::splitMessage(console, files, wrap);
+      auto fs = tavrin::makePosixFileSystem();
+      tavrin::splitMessage(console, *fs, wrap);
     }
     std::vector<std::string> out;
     for (int n = 1; std::filesystem::exists("MF" + std::to_string(n) + ".TV"); ++n) {

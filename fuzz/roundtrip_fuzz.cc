@@ -1,10 +1,10 @@
-// Wrap then filter on texts that the split format carries whole: printable lines without
-// tabs, trailing blanks, empty lines, apostrophes, "REM " or two blanks in a row, and
-// without a "+" except in a "+_" that ends a line; lines that end in "_" and double
-// quotes are among them. The fuzz bytes spell the text, the page length, the reserved
-// lines and the line ends (CR LF or LF alone, for the text and the capture alike); the
-// pages are joined into a capture with mail text between them, and the filter must give
-// the text back exactly, in the text's own line ends.
+// Wrap then filter on any text: the fuzz bytes after the first three are the text itself,
+// and the first three choose the page length, the reserved lines and the capture's line
+// ends (CR LF or LF alone). Tabs are kept. The pages are joined into a capture with mail
+// text between them, and the filter must give the text back line for line, apart from what
+// the split format does not carry: trailing blanks, NUL bytes, a closing Ctrl-Z, a missing
+// last line end and the kind of line end. No page line may pass 70 bytes or end in a blank
+// other than the continuation line's.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,45 +16,14 @@
 #include "console/key_source.h"
 #include "filter/message_filter.h"
 #include "fuzz_support.h"
+#include "split/line_wrapper.h"
 #include "split/message_splitter.h"
-#include "textio/text_files.h"
+#include "support/reference_lines.h"
+#include "textio/file_system.h"
 
 namespace {
 
 using tavrin::fuzz::check;
-
-// What a byte of the text adds. Letters leave out "r" and "R", so "REM " never appears.
-constexpr char kChars[] =
-    "abcdefghijklmnopqstuvwxyzABCDEFGHIJKLMNOPQSTUVWXYZ0123456789 ,.;:!?()-=*/<>&%$#@[]{}|~^\"_";
-constexpr std::size_t kCharCount = sizeof(kChars) - 1;
-
-// Bytes past the characters end the line, plainly, with "_" or with "+_".
-std::vector<std::string> textFrom(const uint8_t* data, std::size_t size) {
-  std::vector<std::string> lines;
-  std::string line;
-  auto endLine = [&](const char* tail) {
-    line += tail;
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    if (!line.empty()) lines.push_back(line);
-    line.clear();
-  };
-  for (std::size_t i = 0; i < size; ++i) {
-    const std::size_t code = data[i] % (kCharCount + 6);
-    if (code < kCharCount) {
-      const char c = kChars[code];
-      if (c == ' ' && (line.empty() || line.back() == ' ')) continue;
-      line += c;
-    } else if (code < kCharCount + 3) {
-      endLine("");
-    } else if (code < kCharCount + 5) {
-      endLine("_");
-    } else {
-      endLine("+_");
-    }
-  }
-  endLine("");
-  return lines;
-}
 
 std::string joined(const std::vector<std::string>& lines, const char* end) {
   std::string out;
@@ -62,18 +31,38 @@ std::string joined(const std::vector<std::string>& lines, const char* end) {
   return out;
 }
 
+// The lines as the round trip keeps them.
+std::vector<std::string> keptLines(const std::string& bytes) {
+  std::vector<std::string> lines = tavrin::testing::referenceLines(bytes);
+  for (std::string& line : lines) line.resize(line.find_last_not_of(' ') + 1);
+  return lines;
+}
+
+void checkPageLines(const std::string& page) {
+  for (std::size_t at = 0; at < page.size();) {
+    const std::size_t end = page.find("\r\n", at);
+    check(end != std::string::npos, "a page line without CR LF");
+    const std::string_view line(page.data() + at, end - at);
+    check(line.size() <= 70, "a page line over 70 bytes");
+    check(line.empty() || line.back() != ' ' || line.starts_with("'>>> Continued on page"),
+          "a page line that ends in a blank");
+    at = end + 2;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   auto& dir = tavrin::fuzz::ScratchDir::get();
-  if (size < 3) return 0;
+  if (size < 4) return 0;
   const int pageLength = 5 + data[0] % 60;
   const int reservedLines = data[1] % (pageLength + 2);
   const bool lf = data[2] & 1;
   const char* end = lf ? "\n" : "\r\n";
-  const std::vector<std::string> text = textFrom(data + 3, size - 3);
-  if (text.empty()) return 0;
-  tavrin::fuzz::writeFile("TEXT.TXT", joined(text, end));
+  const std::string text(reinterpret_cast<const char*>(data) + 3, size - 3);
+  const std::vector<std::string> kept = keptLines(text);
+  if (kept.empty()) return 0;  // nothing to wrap: no line at all
+  tavrin::fuzz::writeFile("TEXT.TXT", text);
 
   tavrin::ScriptedKeys keys("\r");
   tavrin::Console console(25, nullptr, &keys);
@@ -81,11 +70,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     tavrin::RunSettings wrap;
     wrap.inputName = "TEXT.TXT";
     wrap.prefix = "RT";
-    wrap.tabWidth = 4;
+    wrap.tabWidth = tavrin::kKeepTabs;
     wrap.pageLength = pageLength;
     wrap.reservedLines = reservedLines;
-    tavrin::TextFiles files;
-    tavrin::splitMessage(console, files, wrap);
+    auto fs = tavrin::makePosixFileSystem();
+    try {
+      tavrin::splitMessage(console, *fs, wrap);
+    } catch (const tavrin::TavrinError&) {
+      dir.clean();  // a line past 1 MiB: no text for this round trip
+      return 0;
+    }
   }
 
   // Mail between the pages: headers, a signature, a stray Ctrl-Z, a line ending in "_".
@@ -94,11 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::string capture = joined(mail, end);
   for (int page = 1;; ++page) {
     const std::string name = "RT" + std::to_string(page) + ".TV";
-    const std::string bytes = tavrin::fuzz::readFile(name);
+    std::string bytes = tavrin::fuzz::readFile(name);
     if (bytes.empty()) break;
-    std::string pageBytes = bytes;
-    if (lf) std::erase(pageBytes, '\r');
-    capture += pageBytes + joined(mail, end);
+    checkPageLines(bytes);
+    if (lf) std::erase(bytes, '\r');
+    capture += bytes + joined(mail, end);
   }
   tavrin::fuzz::writeFile("CAPTURE.TXT", capture);
 
@@ -110,17 +104,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   {
     tavrin::ScriptedKeys answer("\r");
     tavrin::Console filterConsole(25, nullptr, &answer);
-    tavrin::TextFiles files;
+    auto fs = tavrin::makePosixFileSystem();
     try {
-      tavrin::filterMessage(filterConsole, files, filter);
+      tavrin::filterMessage(filterConsole, *fs, filter);
     } catch (const tavrin::TavrinError& e) {
       failure = e.reportLine();
     }
   }
   check(failure.empty(), "filtering failed: " + failure);
-  // The text, and the empty line that stands before the closing banner.
-  check(tavrin::fuzz::readFile("CAPTUR.OUT") == joined(text, end) + end,
-        "the filtered text differs from the wrapped one");
+  const std::string out = tavrin::fuzz::readFile("CAPTUR.OUT");
+  check(out == joined(kept, end), "the filtered text differs from the wrapped one");
   dir.clean();
   return 0;
 }

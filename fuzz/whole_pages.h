@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@
 #include "console/key_source.h"
 #include "fuzz_support.h"
 #include "support/memory_file_system.h"
-#include "textio/text_files.h"
+#include "textio/line_reader.h"
 
 namespace tavrin::fuzz {
 
@@ -24,19 +25,17 @@ inline void checkWholePagesUncut(const std::vector<std::string>& pages, const ch
                                  testing::MemoryFileSystem* disk = nullptr) {
   std::string joined;
   for (const std::string& page : pages) joined += page;
-  std::optional<TextFiles> opened;
+  std::unique_ptr<FileSystem> posix;
   if (disk != nullptr) {
     disk->writeFile(name, joined);
-    opened.emplace(*disk);
   } else {
     writeFile(name, joined);
-    opened.emplace();
+    posix = makePosixFileSystem();
   }
-  TextFiles& files = *opened;
+  LineReader in(disk != nullptr ? static_cast<FileSystem&>(*disk) : *posix, name);
   ScriptedKeys keys;
   Console console(25, nullptr, &keys);
-  files.openFile(name, OpenMode::Input, 1);
-  const CutCapture cut = cutCapture(console, files, 1, markerPosition, format);
+  const CutCapture cut = cutCapture(console, in, markerPosition, format);
   check(cut.ranges.size() == 1 && cut.ranges[0].begin == markerPosition &&
             cut.ranges[0].end == static_cast<int64_t>(joined.size()) + 1,
         "whole pages in order were cut into pieces");

@@ -1,7 +1,7 @@
 // Tab expansion and line breaking of arbitrary lines, and the message wrapper on
 // arbitrary texts. Expansion must agree with a plain column-counting reference; every
-// piece that breaking returns is at most 67 characters (only a rest that begins with an
-// apostrophe may be longer), each piece's mark matches what the next line begins with,
+// line that breaking returns is at most 68 bytes and ends in no blank, each piece's mark
+// matches what the next line begins with, no piece ends in a blank or "+" before its "_",
 // and the pieces without their marks give the line back. A text (first byte odd) is
 // wrapped as a file: its pages must equal those of its twin, the lines a reference reader
 // finds in it (CR LF, CR, LF; NUL bytes dropped; Ctrl-Z only as the closing end mark)
@@ -17,11 +17,13 @@
 #include "common/text.h"
 #include "console/console.h"
 #include "console/key_source.h"
+#include "format/line_marks.h"
 #include "fuzz_support.h"
 #include "split/line_wrapper.h"
 #include "split/message_splitter.h"
 #include "support/reference_lines.h"
-#include "textio/text_files.h"
+#include "textio/file_system.h"
+#include "textio/line_reader.h"
 
 namespace {
 
@@ -50,9 +52,9 @@ std::string wrapFile(int pageLength, int reservedLines, int tabWidth) {
   settings.reservedLines = reservedLines;
   tavrin::ScriptedKeys keys;
   tavrin::Console console(25, nullptr, &keys);
-  tavrin::TextFiles files;
+  auto fs = tavrin::makePosixFileSystem();
   try {
-    tavrin::splitMessage(console, files, settings);
+    tavrin::splitMessage(console, *fs, settings);
   } catch (const tavrin::TavrinError& e) {
     return e.reportLine();
   }
@@ -98,13 +100,13 @@ void checkText(const uint8_t* data, std::size_t size) {
   check(failure.empty(), "wrapping failed: " + failure);
   const std::string pages = pagesWritten();
 
-  // The last line that holds more than blanks is on a page: the first 39 characters of
-  // its expanded form, which a cut never parts.
+  // The last line that holds more than blanks is on a page: the first 3 characters of its
+  // expanded form, which a cut never parts.
   for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
     std::string expanded = referenceExpand(*line, tabWidth);
     const std::string_view kept = tavrin::rightTrim(expanded);
     if (kept.empty()) continue;
-    check(pages.find(kept.substr(0, std::min<std::size_t>(kept.size(), 39))) != std::string::npos,
+    check(pages.find(kept.substr(0, std::min<std::size_t>(kept.size(), 3))) != std::string::npos,
           "the text's last line is missing from the pages");
     break;
   }
@@ -129,8 +131,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const int tabWidth = 1 + data[0] % 9;
   const std::string line(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  const std::string expanded = tavrin::expandTabs(line, tabWidth);
-  check(expanded == referenceExpand(line, tabWidth), "tab expansion differs");
+  const std::string fullyExpanded = tavrin::expandTabs(line, tabWidth);
+  check(fullyExpanded == referenceExpand(line, tabWidth), "tab expansion differs");
+  // The wrapper breaks lines as the splitter hands them over: right-trimmed.
+  const std::string expanded(tavrin::rightTrim(fullyExpanded));
 
   const std::vector<tavrin::WrappedLine> pieces = tavrin::wrapLine(expanded);
   check(!pieces.empty(), "no lines returned");
@@ -139,30 +143,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const tavrin::WrappedLine& p = pieces[i];
     const bool last = i + 1 == pieces.size();
     const std::string text = p.text();
-    check(text.size() <= 67 || (last && text.front() == '\''),
+    check(text.size() <= 68,
           "line " + std::to_string(i + 1) + " is " + std::to_string(text.size()) + " long");
+    check(text.empty() || text.back() != ' ', "a line that ends in a blank");
+    // The lead without the protecting lead: the mark that the cut before put there.
+    std::string_view mark = p.lead;
+    if (mark.starts_with(tavrin::kProtectingLeadText)) mark.remove_prefix(1);
     if (!last) {
       // The mark on a piece and the lead of the line after it belong together.
-      const std::string_view next = pieces[i + 1].lead;
+      std::string_view next = pieces[i + 1].lead;
+      if (next.starts_with(tavrin::kProtectingLeadText)) next.remove_prefix(1);
       if (p.tail == tavrin::kPlainTail) {
-        check(next.empty(), "a plain piece followed by a lead");
-        check(text.size() <= 65, "a plain piece longer than 65");
-      } else if (p.tail == tavrin::kStringTail) {
-        check(next == "\"", "a string piece not followed by a quote");
+        check(next.empty() || next == "'", "a plain or comment piece followed by a quote");
+        check(p.body.empty() || (p.body.back() != ' ' && p.body.back() != '+'),
+              "a piece that ends in a blank or + before its mark");
       } else {
-        check(p.tail.empty() && next == "'", "a comment piece not followed by an apostrophe");
-        check(text.size() <= 64, "a comment piece longer than 64");
+        check(p.tail == tavrin::kStringTail && next == "\"",
+              "a string piece not followed by a quote");
       }
-      // The piece keeps the c - 1 characters before the cut column c (40 to 65) of its
+      // The piece keeps the c - 1 characters before its cut column c (at most 65) of its
       // pass, the mark that began the pass included.
-      const std::size_t kept = p.lead.size() + p.body.size();
-      check(kept >= 39 && kept <= 64, "cut outside the window");
+      const std::size_t kept = mark.size() + p.body.size();
+      check(kept >= 1 && kept <= 64, "cut outside the window");
     } else {
-      check(p.tail.empty(), "the rest carries a mark");
-      check(text.size() <= 65 || text.front() == '\'', "a long rest that is not a comment");
+      check(p.tail.empty() || p.tail == ":", "the rest carries a piece mark");
+      check(mark.size() + p.body.size() <= 65, "a rest longer than 65");
     }
     // The lead of the first line is part of the text; the leads of later lines are marks.
-    if (i == 0) check(p.lead.empty(), "the first line has a lead");
+    if (i == 0) check(mark.empty(), "the first line has a lead");
     rejoined.append(p.body);
   }
   check(rejoined == expanded, "the pieces do not give the line back");

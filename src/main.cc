@@ -12,7 +12,7 @@
 #include "frontend/input_selection.h"
 #include "frontend/program_flow.h"
 #include "frontend/run_record.h"
-#include "textio/text_files.h"
+#include "textio/file_system.h"
 
 namespace {
 
@@ -34,8 +34,8 @@ int main(int argc, char** argv) {
   // The command line is read once, before the console: --help, --version and a refused
   // option are answered without the console or the banner.
   tavrin::CommandLine line = [&] {
-    tavrin::TextFiles files;
-    return tavrin::readCommandLine(files, args, tavrin::localeIsUtf8());
+    const auto fs = tavrin::makePosixFileSystem();
+    return tavrin::readCommandLine(*fs, args, tavrin::localeIsUtf8());
   }();
   if (std::optional<int> status = tavrin::answerWithoutConsole(line)) return *status;
   // A quiet run never waits on a terminal: its prompts take their options or defaults,
@@ -51,8 +51,8 @@ int main(int argc, char** argv) {
   // writes out its last rows and restores the terminal, and the signal is raised again.
   int status = tavrin::runOnPlatformConsole(
       [&](tavrin::PlatformConsole& platform) {
-        tavrin::TextFiles files;
-        return tavrin::runProgram(*platform.console, files, line, platform.screenIsTerminal,
+        const auto fs = tavrin::makePosixFileSystem();
+        return tavrin::runProgram(*platform.console, *fs, line, platform.screenIsTerminal,
                                   line.json ? &record : nullptr);
       },
       screenFd, line.quiet);

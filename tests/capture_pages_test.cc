@@ -203,8 +203,8 @@ TEST(CapturePages, TheFilterReadsPagesInPageOrderAndTellsWhatIsMissing) {
   ASSERT_EQ(whole.exitStatus, 0) << whole.output;
   EXPECT_EQ(linesAfter(whole.output, "Complete!"), Lines{});
   const std::string text = readFile("CAPTUR.OUT");
-  // The whole capture gives the input back, with the empty line before the closing banner.
-  EXPECT_EQ(text, original + "\r\n");
+  // The whole capture gives the input back.
+  EXPECT_EQ(text, original);
 
   std::vector<Row> rows = kCommonRows;
   rows.push_back({"all reversed", {7, 6, 5, 4, 3, 2, 1}, {"Out of order: read in page order."}, 0});
@@ -285,7 +285,7 @@ TEST(CapturePages, AMarkerDeepInAMailboxIsProposed) {
         << r.output;
     ASSERT_TRUE(fileExists(c.made)) << r.output;
     if (!wrapped) {
-      EXPECT_EQ(readFile(c.made), "The message\r\n\r\n");
+      EXPECT_EQ(readFile(c.made), "The message\r\n");
     }
   }
 }

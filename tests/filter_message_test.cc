@@ -57,7 +57,7 @@ TEST(FilterMessageRun, DefaultAnswerWritesTheRejoinedMessage) {
   const RunResult r = filterCapture(dir, "notes.txt", "\r");
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitStatus, 0) << r.output;
-  EXPECT_EQ(readFile("NOTES.OUT"), crlf({"Meeting notes", "Room 4 at ten, bring the reports", ""}));
+  EXPECT_EQ(readFile("NOTES.OUT"), crlf({"Meeting notes", "Room 4 at ten, bring the reports"}));
   EXPECT_NE(r.output.find("Output filename [NOTES.OUT]? NOTES.OUT\n"), std::string::npos)
       << r.output;
   EXPECT_NE(r.output.find("\nComplete!\n"), std::string::npos) << r.output;

@@ -73,10 +73,10 @@ TEST(HostileCapture, EachEndsAsItShouldAndLeavesOnlyWhatItShould) {
       {"symbol_count_huge.txt", error, 1, {"DATA.BIN"}, ""},
       {"checksum_out_of_range.txt", error, 1, {"DATA.BIN"}, ""},
       {"trailer_missing.txt", "The capture ends inside page 1.", 1, {"DATA.BIN"}, ""},
-      {"page_marker_at_4079.txt", "Complete!", 0, {"CAPTUR.OUT"}, "The message\r\n\r\n"},
+      {"page_marker_at_4079.txt", "Complete!", 0, {"CAPTUR.OUT"}, "The message\r\n"},
       // One byte further the marker lies past the first 4096 bytes, but it begins a line:
       // the search of the whole file proposes it, and the default answer reads it.
-      {"page_marker_at_4080.txt", "Complete!", 0, {"CAPTUR.OUT"}, "The message\r\n\r\n"},
+      {"page_marker_at_4080.txt", "Complete!", 0, {"CAPTUR.OUT"}, "The message\r\n"},
       // Nothing was written before the continuation line, so nothing is taken back.
       {"continuation_first.txt",
        "The capture ends after page 1; page 2 and any after it are missing.",
@@ -164,7 +164,7 @@ TEST(HostileCapture, ACaptureOfHundredsOfMegabytesWhoseEndNeverComes) {
   // no page and is read only by the cutting, and the result says that the rest is missing.
   const std::string cutOff = "The capture ends after page 1; page 2 and any after it are missing.";
   for (const Case& c : {Case{script, "Error reading script.|" + cutOff, 1, "DATA.BIN", ""},
-                        Case{pages, "Complete!|" + cutOff, 1, "HUGE.OUT", "The message\r\n\r\n"}}) {
+                        Case{pages, "Complete!|" + cutOff, 1, "HUGE.OUT", "The message\r\n"}}) {
     SCOPED_TRACE(c.made);
     TempDir dir;
     {

@@ -116,6 +116,26 @@ TEST(Interrupt, TermOnARedirectedRunWritesOutTheTranscriptSoFar) {
   EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"notes.txt"});
 }
 
+// A run whose output waits for a reader that does not read (a pipe into "sleep") still
+// ends at SIGTERM, with the signal, while the write waits; the pages closed are whole.
+TEST(Interrupt, TermWhileTheOutputWaitsEndsTheRun) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 200000; ++i) text += "line " + std::to_string(i) + "\r\n";
+  writeFile("big.txt", text);
+  LiveOptions options;
+  options.args = {"-y", "-w", "-l", "5", "big.txt"};
+  options.dir = dir.path();
+  LiveProcess p(tavrinBinary(), options);
+  // Nothing is read from its output: the pipe fills and the program waits in a write.
+  ASSERT_TRUE(p.waitSleeping(std::chrono::seconds(10), false));
+  p.signal(SIGTERM);
+  EXPECT_TRUE(p.waitEnded(std::chrono::seconds(5)));
+  EXPECT_EQ(p.finish(), 128 + SIGTERM);
+  EXPECT_NE(readFile(dir.path() + "/BIG1.TV").find("\r\n'>>> Continued on page 2 \r\n"),
+            std::string::npos);
+}
+
 TEST(Interrupt, CtrlCInTheMiddleOfALongWrapLeavesTheClosedPagesWhole) {
   std::string text;
   for (int i = 0; text.size() < 40'000'000; ++i) {

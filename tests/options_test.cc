@@ -158,7 +158,7 @@ TEST(Options, BadOptionsEndWithStatus2AndWriteNothing) {
            {{"hello.bin", "-l"}, "option -l needs a value"},
            {{"-l", "1000", "hello.bin"}, "option -l takes a page length from 5 to 999"},
            {{"--page-length=4e4", "hello.bin"}, "option --page-length takes a page length"},
-           {{"-t0", "hello.bin"}, "option -t takes a tab width from 1 to 9"},
+           {{"-t10", "hello.bin"}, "option -t takes a tab width from 0 to 9"},
            {{"-r", "100", "hello.bin"}, "option -r takes a number of reserved lines"},
            {{"--prefix", "toolong", "hello.bin"}, "option --prefix takes a prefix of at most 6"},
            {{"--yes=no", "hello.bin"}, "option --yes takes no value"},

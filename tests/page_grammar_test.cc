@@ -45,7 +45,7 @@ TEST(PageGrammar, AMarkerWithoutANumberAfterTheEndStartsNoPage) {
   RunResult r = runTavrin(runInDir(dir.path(), {"-y", "capture.txt"}));
   EXPECT_EQ(r.exitStatus, 0) << r.output;
   EXPECT_EQ(linesFrom(r.output, "Complete!"), Lines{"Complete!"}) << r.output;
-  EXPECT_EQ(readFile("CAPTUR.OUT"), crlf({"The only line", ""}));
+  EXPECT_EQ(readFile("CAPTUR.OUT"), crlf({"The only line"}));
 }
 
 // A note whose start-line look-alike is followed by a line beginning with "G" is a note:
@@ -125,8 +125,8 @@ TEST(PageGrammar, PagesThatEachEndInCtrlZJoinedWithCat) {
   RunResult filtered = runTavrin(runInDir(dir.path(), {"-y", "msg.txt"}));
   EXPECT_EQ(filtered.exitStatus, 0) << filtered.output;
   EXPECT_EQ(linesFrom(filtered.output, "Complete!"), Lines{"Complete!"}) << filtered.output;
-  // The text comes back with the empty line before the closing banner.
-  EXPECT_EQ(readFile("MSG.OUT"), text + "\r\n");
+  // The text comes back.
+  EXPECT_EQ(readFile("MSG.OUT"), text);
 
   RunResult extracted = runTavrin(runInDir(dir.path(), {"-y", "script.txt"}));
   EXPECT_EQ(extracted.exitStatus, 0) << extracted.output;
@@ -170,7 +170,7 @@ TEST(PageGrammar, QuotedMarkersInTheFirstBytesAreNoMarkers) {
     EXPECT_EQ(linesFrom(r.output, "This file holds"), c.shown) << r.output;
     EXPECT_TRUE(fileExists(c.made)) << r.output;
     if (c.made == "BOX.OUT") {
-      EXPECT_EQ(readFile("BOX.OUT"), crlf({"The only line", ""}));
+      EXPECT_EQ(readFile("BOX.OUT"), crlf({"The only line"}));
     }
   }
 }

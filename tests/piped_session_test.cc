@@ -116,6 +116,37 @@ TEST(PipedSession, BinaryFileAbove24000BytesIsRefused) {
   EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"big.bin"});
 }
 
+// An input whose bytes after its last line end are only NUL bytes, or NUL bytes and a
+// closing Ctrl-Z, has no line left there: the search for a capture ends with the input, and
+// the run goes on to the settings. A DOS text with its end mark wraps.
+TEST(PipedSession, InputsEndingInNulBytesOrTheEndMarkAreReadToTheirEnd) {
+  struct Case {
+    std::string bytes;
+    std::string typed;
+    std::string lastLine;
+  } cases[] = {
+      {"hello\r\n\x1A", "N\n\n\n\n\n\n", "Complete!"},
+      {std::string(95, '\0'), "\n\n\n\n", " 12 lines in 1 file(s) written."},
+      {std::string(1, '\0'), "\n\n\n\n", " 12 lines in 1 file(s) written."},
+      {std::string("text\r\n\0\0\x1A", 9), "\n\n\n\n", " 12 lines in 1 file(s) written."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    TempDir dir;
+    writeFile("h.txt", c.bytes);
+    RunResult r = runTavrin(runIn(dir, {"h.txt"}, c.typed));
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.output.find("Input past end of file"), std::string::npos) << r.output;
+    EXPECT_EQ(transcriptLines(r.output).back(), c.lastLine) << r.output;
+  }
+  TempDir dir;
+  writeFile("h.txt", "hello\r\n\x1A");
+  ASSERT_EQ(runTavrin(runIn(dir, {"h.txt"}, "N\n\n\n\n\n\n")).exitStatus, 0);
+  EXPECT_NE(readFile("H1.TV").find("'>>> Start of page 1.\r\n\r\nhello\r\n\r\n'___"),
+            std::string::npos);
+}
+
 TEST(PipedSession, FailuresEndWithTheReportAndStatus1) {
   TempDir dir;
   std::filesystem::create_directory("folder");

@@ -168,11 +168,11 @@ TEST(RecoveryPageWriting, MessagePagesStayTheSameAndTheRecoveryPageFollowsThem) 
   const std::vector<Case> cases = {
       {"seven pages", textOf(340, 2), {}, 7},
       // Pages of 3 and 5 body lines; the input ends after an empty line at the top of page
-      // 3, and page 2 gets the late closing.
-      {"a late closing",
+      // 3, which holds it with its closing ending.
+      {"an empty last line on a page of its own",
        "one\r\ntwo\r\nthree\r\nfour\r\nfive\r\nsix\r\nseven\r\neight\r\n\r\n",
        {"-l", "9", "-r", "2"},
-       2},
+       3},
       {"one page", "one line\r\n", {}, 1},
   };
   for (const Case& c : cases) {

@@ -94,9 +94,8 @@ std::string prose(std::mt19937& rng, std::size_t length) {
 }
 
 // An LF text wraps into the pages of its CR LF twin, and the pages, captured with LF line
-// ends, filter back to the LF text (with the empty line that stands before the closing
-// banner). The text holds what once came back changed: lines that end in "_", a "+_" at a
-// line's end, a stray Ctrl-Z, and a 40,000-byte line.
+// ends, filter back to the LF text. The text holds what once came back changed: lines that end in
+// "_", a "+_" at a line's end, a stray Ctrl-Z, and a 40,000-byte line.
 TEST(RoundTrip, TextsOfThisSystemComeBackThroughWrapAndFilter) {
   std::mt19937 rng(20261224);
   std::vector<std::vector<std::string>> texts = {{
@@ -137,8 +136,7 @@ TEST(RoundTrip, TextsOfThisSystemComeBackThroughWrapAndFilter) {
     const std::vector<std::string> pages = wrapText(joinLf(texts[t]));
     ASSERT_GE(pages.size(), 2u);
     EXPECT_EQ(wrapText(crlf(texts[t])), pages);
-    std::vector<std::string> expected = texts[t];
-    expected.push_back("");
+    const std::vector<std::string>& expected = texts[t];
     EXPECT_EQ(filterCapture(lfOnly(captureOf(pages))), joinLf(expected));
     EXPECT_EQ(filterCapture(captureOf(pages)), crlf(expected));
   }

@@ -17,7 +17,7 @@ constexpr char kCtrlZ = '\x1A';
 
 }  // namespace
 
-CaptureSearch searchWholeInput(Console& console, TextFiles& files) {
+CaptureSearch searchWholeInput(Console& console, LineReader& reader) {
   CaptureSearch message;
   CaptureSearch rest;
   int64_t startLine = 0;        // the position of the line read last when it was a start line
@@ -30,16 +30,18 @@ CaptureSearch searchWholeInput(Console& console, TextFiles& files) {
                  kDataLineLead.front(), kCtrlZ}) {
     firsts[static_cast<unsigned char>(c)] = true;
   }
-  files.setPosition(1, 1);
-  while (!files.atEnd(1)) {
+  reader.seek(1);
+  for (;;) {
     console.throwIfEnding();
-    if (files.skipLines(1, firsts) > 0) {
+    if (reader.skipLines(firsts) > 0) {
       startLine = 0;
       continue;
     }
-    const int64_t begin = files.position(1);
+    const LineRead read = reader.next(line);
+    if (read == LineRead::None) break;
+    const int64_t begin = reader.lineStart();
     // A line too long to keep is no marker line.
-    if (!files.readLineWithin(1, line)) {
+    if (read == LineRead::TooLong) {
       startLine = 0;
       continue;
     }
@@ -61,7 +63,6 @@ CaptureSearch searchWholeInput(Console& console, TextFiles& files) {
     }
     startLine = kind.kind == PageLineKind::ScriptStart && kind.page >= 1 ? begin : 0;
   }
-  files.setPosition(1, 1);
   if (message.found != CaptureFound::Nothing) return message;
   if (rest.found == CaptureFound::ScriptWithoutPage1 && scriptRecovery) {
     return {CaptureFound::Script, rest.position, true};

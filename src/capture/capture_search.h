@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "console/console.h"
-#include "textio/text_files.h"
+#include "textio/line_reader.h"
 
 namespace tavrin {
 
@@ -26,11 +26,10 @@ struct CaptureSearch {
   bool withoutPage1 = false;
 };
 
-// Reads the whole file open on channel 1 line by line, by the line reader's rules, and
-// moves back to its first byte. The first line that begins with the script marker wins;
-// else the first that begins with the page marker. A quoted line is no page line; a
-// Ctrl-Z before one that is (a page file's end mark) is passed over. Asks the console about an
-// ending signal at every line.
-CaptureSearch searchWholeInput(Console& console, TextFiles& files);
+// Reads the whole input line by line from its first byte, by the line reader's rules. The
+// first line that begins with the script marker wins; else the first that begins with the
+// page marker. A quoted line is no page line; a Ctrl-Z before one that is (a page file's
+// end mark) is passed over. Asks the console about an ending signal at every line.
+CaptureSearch searchWholeInput(Console& console, LineReader& reader);
 
 }  // namespace tavrin

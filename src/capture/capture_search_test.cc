@@ -59,15 +59,14 @@ TEST(CaptureSearch, OnlyAMarkerAtTheStartOfALineCountsAndTheScriptWins) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     writeFile("box", c.input);
-    TextFiles files;
-    files.openFile("box", OpenMode::Binary, 1);
-    files.setPosition(1, 100);
+    auto fs = makePosixFileSystem();
+    LineReader in(*fs, "box");
+    in.seek(100);  // the search reads from the first byte wherever the reader stands
     ScriptedKeys keys("");
     Console console(25, nullptr, &keys);
-    const CaptureSearch search = searchWholeInput(console, files);
+    const CaptureSearch search = searchWholeInput(console, in);
     EXPECT_EQ(search.found, c.found);
     EXPECT_EQ(search.position, c.position);
-    EXPECT_EQ(files.position(1), 1);
   }
 }
 

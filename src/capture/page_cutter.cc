@@ -234,10 +234,22 @@ struct PageCutter::State {
   }
   std::optional<std::string> recovery;  // the recovery page being read, as its content
   bool sawRecovery = false;
+  // The recovery page began inside a page that had neither its continuation line nor its
+  // end, at recoveryBegin: it is one only if it reads back, and then it cuts that page off.
+  bool recoveryInPage = false;
+  int64_t recoveryBegin = 0;
 
   // A recovery page ends at its CRC line, or before the first line that is none of its lines.
   void endRecovery() {
     if (!recovery) return;
+    if (recoveryInPage) {
+      recoveryInPage = false;
+      if (!parseRecoveryPage(*recovery)) {
+        recovery.reset();  // lines of the page's text
+        return;
+      }
+      close(recoveryBegin);
+    }
     cut.recoveryPages.push_back(std::move(*recovery));
     recovery.reset();
   }
@@ -281,32 +293,39 @@ PageCutter::PageCutter(CaptureFormat format, bool keepRanges)
 
 PageCutter::~PageCutter() = default;
 
-bool PageCutter::takeRecoveryLine(std::string_view line, int64_t begin) {
+bool PageCutter::takeRecoveryLine(std::string_view line, const PageLine& kind, int64_t begin) {
   State& s = *state_;
   if (s.recovery) {
-    // Its lines all begin with an apostrophe; a page's start line ends it as any other line.
-    if (line.starts_with('\'') && !isRecoveryFirstLine(line) &&
-        !s.kinds.startedPage(classifyPageLine(line)) &&
+    // Its lines all begin with an apostrophe and are no page lines.
+    if (kind.kind == PageLineKind::Other && line.starts_with('\'') &&
         s.recovery->size() < kMaxRecoveryPageBytes) {
+      const bool inPage = s.recoveryInPage;
       appendContentLine(*s.recovery, line);
       if (line.starts_with(kRecoveryCrcLead)) s.endRecovery();
-      return true;
+      return !inPage;
     }
     s.endRecovery();
   }
-  if (!isRecoveryFirstLine(line)) return false;
-  // No page holds the recovery page, wherever it stands.
-  s.close(begin);
+  if (kind.kind != PageLineKind::Recovery || !isRecoveryFirstLine(line)) return false;
   s.sawRecovery = true;
   s.recovery.emplace();
   appendContentLine(*s.recovery, line);
+  if (s.open && !s.open->ended) {
+    // Inside a page that is not whole yet, the line may be a line of its text: the page
+    // goes on holding these lines until they read back as a recovery page.
+    s.recoveryInPage = true;
+    s.recoveryBegin = begin;
+    return false;
+  }
+  // No page holds the recovery page, wherever it stands.
+  s.close(begin);
   return true;
 }
 
 bool PageCutter::take(std::string_view line, int64_t begin, int64_t end) {
   last_ = classifyPageLine(line);
   if ((state_->recovery || last_.kind == PageLineKind::Recovery) && !state_->done &&
-      takeRecoveryLine(line, begin)) {
+      takeRecoveryLine(line, last_, begin)) {
     return false;
   }
   return take(last_, begin, end);
@@ -316,8 +335,6 @@ bool PageCutter::take(const PageLine& line, int64_t begin, int64_t end) {
   State& s = *state_;
   if (s.done) return false;
   if (s.inputEnds != nullptr) s.passInputEnds(begin);
-  // A reader that classifies its lines itself learns of a recovery page by its first line.
-  if (line.kind == PageLineKind::Recovery) s.sawRecovery = true;
   if (line.kind == PageLineKind::Other) return s.open.has_value();
   if (std::optional<int64_t> started = s.kinds.startedPage(line)) {
     s.start(*started, begin);
@@ -361,22 +378,22 @@ bool PageCutter::reordered() const {
 
 CutCapture PageCutter::finish(int64_t end) {
   State& s = *state_;
-  s.close(end);
   s.endRecovery();
+  s.close(end);
   s.posting.addTo(s.cut, true);
   normalize(s.cut.report.missing);
   normalize(s.cut.report.givenTwice);
   return std::move(s.cut);
 }
 
-int64_t firstPagePosition(Console& console, TextFiles& files, int channel, int64_t markerPosition,
+int64_t firstPagePosition(Console& console, LineReader& reader, int64_t markerPosition,
                           CaptureFormat format) {
   if (markerPosition <= 1) return markerPosition;
   // The line read from the byte before the marker ends there when that byte ends a line.
   std::string_view line;
-  files.setPosition(channel, markerPosition - 1);
-  files.readLineWithin(channel, line);
-  const int64_t afterLine = files.position(channel);
+  reader.seek(markerPosition - 1);
+  if (reader.next(line) == LineRead::None) return markerPosition;
+  const int64_t afterLine = reader.position();
   if (afterLine <= markerPosition || line.empty()) return markerPosition;
   // A Ctrl-Z before the marker is the end mark of a page file saved before it: the marker
   // begins its line all the same.
@@ -387,10 +404,12 @@ int64_t firstPagePosition(Console& console, TextFiles& files, int channel, int64
   const FormatLines kinds = FormatLines::of(format);
   const std::optional<int64_t> page = kinds.startedPage(classifyPageLine(line.substr(1)));
   if (!page) return markerPosition;
-  while (!files.atEnd(channel)) {
+  for (;;) {
     console.throwIfEnding();
-    const int64_t begin = files.position(channel);
-    if (files.readLineWithin(channel, line) && kinds.startedPage(classifyPageLine(line)) == page) {
+    const LineRead read = reader.next(line);
+    if (read == LineRead::None) break;
+    const int64_t begin = reader.lineStart();
+    if (read == LineRead::Line && kinds.startedPage(classifyPageLine(line)) == page) {
       // A copy that begins a line: the one inside a line is no page. A message is cut from
       // the line after it, so that no page in between is lost.
       return format == CaptureFormat::Script ? begin : afterLine;
@@ -399,34 +418,33 @@ int64_t firstPagePosition(Console& console, TextFiles& files, int channel, int64
   return markerPosition;
 }
 
-CutCapture cutCapture(Console& console, TextFiles& files, int channel, int64_t markerPosition,
+CutCapture cutCapture(Console& console, LineReader& reader, int64_t markerPosition,
                       CaptureFormat format) {
   if (markerPosition != kNoScriptMarker) {
-    markerPosition = firstPagePosition(console, files, channel, markerPosition, format);
+    markerPosition = firstPagePosition(console, reader, markerPosition, format);
   }
   PageCutter cutter(format, true);
-  cutter.endInputsAt(files.inputEnds(channel));
+  cutter.endInputsAt(reader.inputEnds());
   // A script's later pages may stand before its page 1, so the whole input is read; a
   // message's first page marker is the first one in the input, and before it only a
   // recovery page is looked for.
   const bool script = format == CaptureFormat::Script;
   std::string_view line;
-  files.setPosition(channel, 1);
-  while (!script && !files.atEnd(channel) && files.position(channel) < markerPosition) {
+  reader.seek(1);
+  while (!script && reader.position() < markerPosition) {
     console.throwIfEnding();
-    const int64_t begin = files.position(channel);
-    files.readLineWithin(channel, line);
-    if (files.position(channel) > markerPosition) break;
-    cutter.takeRecoveryLine(line, begin);
+    if (reader.next(line) == LineRead::None) break;
+    if (reader.lineStart() >= markerPosition || reader.position() > markerPosition) break;
+    cutter.takeRecoveryLine(line, classifyPageLine(line), reader.lineStart());
   }
-  files.setPosition(channel, script ? 1 : markerPosition);
+  reader.seek(script ? 1 : markerPosition);
   bool markerPassed = !script;
-  while (!cutter.done() && !files.atEnd(channel)) {
+  while (!cutter.done()) {
     console.throwIfEnding();
-    const int64_t begin = files.position(channel);
     // A line too long to keep is no page-break line; the reader meets it if a page holds it.
-    files.readLineWithin(channel, line);
-    const int64_t end = files.position(channel);
+    if (reader.next(line) == LineRead::None) break;
+    const int64_t begin = reader.lineStart();
+    const int64_t end = reader.position();
     if (!markerPassed && begin >= markerPosition) {
       markerPassed = true;
       cutter.startPage1At(begin);
@@ -434,13 +452,13 @@ CutCapture cutCapture(Console& console, TextFiles& files, int channel, int64_t m
       // The marker stands inside this line: page 1 begins there, and what comes before it
       // on the line is no part of any page.
       cutter.closeAt(begin);
-      files.setPosition(channel, markerPosition);
+      reader.seek(markerPosition);
     } else {
       cutter.take(line, begin, end);
     }
   }
-  CutCapture cut = cutter.finish(files.position(channel));
-  applyRecoveryPage(console, files, channel, format, cut);
+  CutCapture cut = cutter.finish(reader.position());
+  applyRecoveryPage(console, reader, format, cut);
   return cut;
 }
 

@@ -13,7 +13,7 @@
 
 #include "console/console.h"
 #include "format/page_line.h"
-#include "textio/text_files.h"
+#include "textio/line_reader.h"
 
 namespace tavrin {
 
@@ -22,7 +22,7 @@ enum class CaptureFormat {
   Message,  // a split message: pages begin at "'>>> Start of page N"
 };
 
-// Bytes [begin, end) of the input, in the 1-based positions of TextFiles. Every range
+// Bytes [begin, end) of the input, in the 1-based positions of the line reader. Every range
 // begins and ends between two lines as the line reader cuts them (the first may begin at a
 // marker inside a line). A page rebuilt from the recovery page is no bytes of the input:
 // its range stands for CutCapture::rebuilt[rebuilt].
@@ -108,13 +108,13 @@ class PageCutter {
   const PageLine& lastLine() const { return last_; }
   // Takes a line only when it belongs to a recovery page (true then), as take does: for the
   // lines before a message's first page.
-  bool takeRecoveryLine(std::string_view line, int64_t begin);
+  bool takeRecoveryLine(std::string_view line, const PageLine& kind, int64_t begin);
   // A script's page 1 begins at begin, where its marker was found.
   void startPage1At(int64_t begin);
   // The page being cut ends at end, before what follows (lines before a marker).
   void closeAt(int64_t end);
   // Several inputs read as one: a page never runs past the end of its input. ends are the
-  // positions where each input ends, ascending (TextFiles::inputEnds); a line taken at or
+  // positions where each input ends, ascending (LineReader::inputEnds); a line taken at or
   // after one closes the page open there. The vector must outlive the cutter.
   void endInputsAt(const std::vector<int64_t>& ends);
   // A script's first posting has ended: the rest of the input holds nothing more for it.
@@ -143,17 +143,17 @@ inline constexpr int64_t kNoScriptMarker = INT64_MAX;
 // line further on; the copy inside the line is then no page: a script's page 1 begins at
 // that copy, a message is cut from the line after the one holding it. A Ctrl-Z alone
 // before the marker (a page file's end mark) leaves the marker at the start of its line.
-int64_t firstPagePosition(Console& console, TextFiles& files, int channel, int64_t markerPosition,
+int64_t firstPagePosition(Console& console, LineReader& reader, int64_t markerPosition,
                           CaptureFormat format);
 
-// Reads the input open on channel (input mode) and cuts it into its pages. A script's page 1
+// Reads the input and cuts it into its pages. A script's page 1
 // begins at firstPagePosition, where the marker was found, and the lines before it are
 // searched too, since later pages may have been saved first; a message is cut from
 // firstPagePosition on. A page 1 begins a second posting only when the posting before has its
 // page 1 and has ended (the trailer's last line, the closing snip banner); a script gives its
 // first posting only. A line too long to keep is passed over; failures to read propagate,
 // and so does an ending signal, which the console is asked about at every line.
-CutCapture cutCapture(Console& console, TextFiles& files, int channel, int64_t markerPosition,
+CutCapture cutCapture(Console& console, LineReader& reader, int64_t markerPosition,
                       CaptureFormat format);
 
 // The lines that tell the report, in the order they are shown; none for whole pages in order.

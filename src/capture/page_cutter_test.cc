@@ -152,10 +152,10 @@ TEST(PageCutter, CutsPagesIntoPageOrderAndTellsWhatTheNumbersSay) {
 
       TempDir dir;
       writeFile("capture.txt", capture);
-      TextFiles files;
-      files.openFile("CAPTURE.TXT", OpenMode::Input, 1);
+      auto fs = makePosixFileSystem();
+      LineReader in(*fs, "CAPTURE.TXT");
       Console console(25, nullptr, &keys);
-      CutCapture cut = cutCapture(console, files, 1, marker, format);
+      CutCapture cut = cutCapture(console, in, marker, format);
       std::string joined;
       for (const ByteRange& r : cut.ranges) {
         joined += capture.substr(static_cast<std::size_t>(r.begin - 1),
@@ -187,10 +187,10 @@ TEST(PageCutter, APageOneAfterTheEndBeginsASecondPosting) {
     const bool isScript = format == CaptureFormat::Script;
     const std::string capture = isScript ? script + junk + script : first + junk + second;
     writeFile("capture.txt", capture);
-    TextFiles files;
-    files.openFile("CAPTURE.TXT", OpenMode::Input, 1);
+    auto fs = makePosixFileSystem();
+    LineReader in(*fs, "CAPTURE.TXT");
     Console console(25, nullptr, &keys);
-    CutCapture cut = cutCapture(console, files, 1, 1, format);
+    CutCapture cut = cutCapture(console, in, 1, format);
     std::string joined;
     for (const ByteRange& r : cut.ranges) {
       joined += capture.substr(static_cast<std::size_t>(r.begin - 1),
@@ -219,10 +219,10 @@ TEST(PageCutter, AStartLineWithoutDigitsStartsNoPage) {
     const std::string capture = one + joinLines(page2, "\r\n") + three;
     TempDir dir;
     writeFile("capture.txt", capture);
-    TextFiles files;
-    files.openFile("CAPTURE.TXT", OpenMode::Input, 1);
+    auto fs = makePosixFileSystem();
+    LineReader in(*fs, "CAPTURE.TXT");
     Console console(25, nullptr, &keys);
-    CutCapture cut = cutCapture(console, files, 1, 1, format);
+    CutCapture cut = cutCapture(console, in, 1, format);
     ASSERT_EQ(cut.ranges.size(), 2u);
     EXPECT_EQ(capture.substr(cut.ranges[0].begin - 1, cut.ranges[0].end - cut.ranges[0].begin),
               one);
@@ -273,13 +273,15 @@ TEST(PageCutter, ReportNamesTheInputsOfAPageGivenTwiceOnePageALine) {
 TEST(PageLines, ReadsTheRangesInTheirOrderAsOneInput) {
   TempDir dir;
   writeFile("capture.txt", "one\r\ntwo\r\nthree\r\nfour");
-  TextFiles files;
-  files.openFile("CAPTURE.TXT", OpenMode::Input, 1);
-  PageLines lines(files, 1, {{11, 18}, {1, 6}, {18, 22}});
+  auto fs = makePosixFileSystem();
+  LineReader in(*fs, "CAPTURE.TXT");
+  PageLines lines(in, {{11, 18}, {1, 6}, {18, 22}});
   Lines read;
-  while (!lines.atEnd()) read.push_back(lines.readLine());
+  std::string line;
+  while (lines.next(line) != LineRead::None) read.push_back(line);
   EXPECT_EQ(read, (Lines{"three", "one", "four"}));
-  EXPECT_THROW(lines.readLine(), TavrinError);
+  EXPECT_EQ(lines.next(line), LineRead::None);
+  EXPECT_THROW(lines.nextLine(), TavrinError);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Reads the pages of a cut capture (their byte ranges, in page order) line by line as if
 // they were one file that begins at the first range: the readers read the joined pages
-// this way without their ever being joined in memory or on disk.
+// this way without their ever being joined in memory or on disk. A page rebuilt from the
+// recovery page is read from memory in its place.
 #pragma once
 
 #include <cstddef>
@@ -9,35 +10,35 @@
 #include <vector>
 
 #include "capture/page_cutter.h"
-#include "textio/text_files.h"
+#include "textio/line_reader.h"
 
 namespace tavrin {
 
 class PageLines {
  public:
-  // Reads channel (open in input mode) through ranges; a range of a rebuilt page reads
+  // Reads the capture through ranges; a range of a rebuilt page reads
   // rebuilt[range.rebuilt] (LF line ends), whose lines tell rebuiltLineEnd as their end.
-  PageLines(TextFiles& files, int channel, std::vector<ByteRange> ranges,
+  PageLines(LineReader& reader, std::vector<ByteRange> ranges,
             std::vector<std::string> rebuilt = {}, LineEnd rebuiltLineEnd = LineEnd::CrLf);
 
-  // True when every range has been read.
-  bool atEnd();
-  // The next line, by the line reader's rules; past the last range "Input past end of file".
-  std::string readLine();
-  // The same into line, false for a line too long to keep, as TextFiles::readLineWithin.
-  bool readLineWithin(std::string& line);
-  // The same shown in place, valid until the next read (TextFiles::readLineView).
-  bool readLineWithin(std::string_view& line);
-  LineEnd lastLineEnd() const { return memory_ ? rebuiltLineEnd_ : files_.lastLineEnd(channel_); }
+  // The next line of the pages, by the line reader's rules, shown in place (valid until
+  // the next read); None once every range has been read.
+  LineRead next(std::string_view& line);
+  // The same into storage of the caller's.
+  LineRead next(std::string& line);
+  // The next line; past the last range "Input past end of file".
+  std::string nextLine();
+  // How the line read last ended.
+  LineEnd lineEnd() const { return memory_ ? rebuiltLineEnd_ : reader_.lineEnd(); }
   // "Line too long (line N) while reading NAME" for the line read last.
-  TavrinError lineTooLong() { return files_.lineTooLong(channel_); }
+  TavrinError lineTooLong() { return reader_.lineTooLong(); }
+  LineReader& reader() { return reader_; }
 
  private:
-  TextFiles& files_;
-  int channel_;
+  LineReader& reader_;
   std::vector<ByteRange> ranges_;
   std::size_t next_ = 0;  // the range to be read after the current one
-  bool inRange_ = false;  // the channel stands inside ranges_[next_ - 1]
+  bool inRange_ = false;  // the reader stands inside ranges_[next_ - 1]
   std::vector<std::string> rebuilt_;
   LineEnd rebuiltLineEnd_;
   const std::string* memory_ = nullptr;  // the rebuilt page being read, else null

@@ -17,13 +17,14 @@ namespace {
 using Recovery = CaptureReport::Recovery;
 
 // Reads a page's content, from the start of its range to its content's end.
-std::string readContent(TextFiles& files, int channel, const CutPage& page, LineEnd* firstEnd) {
+std::string readContent(LineReader& reader, const CutPage& page, LineEnd* firstEnd) {
   std::string content;
-  files.setPosition(channel, page.range.begin);
+  reader.seek(page.range.begin);
   std::string_view line;
-  while (!files.atEnd(channel) && files.position(channel) < page.contentEnd) {
-    files.readLineWithin(channel, line);
-    if (firstEnd != nullptr && content.empty()) *firstEnd = files.lastLineEnd(channel);
+  while (reader.position() < page.contentEnd) {
+    // NUL bytes are passed over first: the line may then begin beyond the content.
+    if (reader.next(line) == LineRead::None || reader.lineStart() >= page.contentEnd) break;
+    if (firstEnd != nullptr && content.empty()) *firstEnd = reader.lineEnd();
     appendContentLine(content, line);
   }
   return content;
@@ -117,7 +118,7 @@ std::vector<ByteRange> rangesWith(const std::vector<CutPage>& pages, int64_t reb
 
 }  // namespace
 
-void applyRecoveryPage(Console& console, TextFiles& files, int channel, CaptureFormat format,
+void applyRecoveryPage(Console& console, LineReader& reader, CaptureFormat format,
                        CutCapture& cut) {
   if (cut.recoveryPages.empty() || cut.pages.empty()) return;
   // A capture of several postings is read as without the recovery page.
@@ -127,16 +128,16 @@ void applyRecoveryPage(Console& console, TextFiles& files, int channel, CaptureF
       format == CaptureFormat::Script ? PostingFormat::Script : PostingFormat::Message;
 
   std::vector<PageDigest> digests;
+  std::vector<LineEnd> lineEnds;  // of each page's first line
   std::string page1Name;
-  LineEnd lineEnd = LineEnd::CrLf;
   for (const CutPage& page : cut.pages) {
     console.throwIfEnding();
-    const std::string content =
-        readContent(files, channel, page, digests.empty() ? &lineEnd : nullptr);
+    LineEnd lineEnd = LineEnd::CrLf;
+    const std::string content = readContent(reader, page, &lineEnd);
     if (page.number == 1) page1Name = scriptNameOf(content);
     digests.push_back(digestOf(content));
+    lineEnds.push_back(lineEnd);
   }
-  cut.rebuiltLineEnd = lineEnd;
 
   // The first recovery page that reads back and fits these pages; else why none does.
   std::optional<RecoveryPage> chosen;
@@ -177,13 +178,20 @@ void applyRecoveryPage(Console& console, TextFiles& files, int channel, CaptureF
   std::string others;
   for (const CutPage& page : cut.pages) {
     console.throwIfEnding();
-    if (page.number != lost) xorInto(others, readContent(files, channel, page, nullptr));
+    if (page.number != lost) xorInto(others, readContent(reader, page, nullptr));
   }
   std::optional<std::string> rebuilt = rebuildPage(*chosen, lost, others);
   if (!rebuilt) {
     report.recovery = Recovery::Mismatch;
     report.damaged.clear();
     return;
+  }
+  // A rebuilt page takes the line ends of the first page that came whole.
+  for (std::size_t i = 0; i < cut.pages.size(); ++i) {
+    if (cut.pages[i].number != lost) {
+      cut.rebuiltLineEnd = lineEnds[i];
+      break;
+    }
   }
   cut.rebuilt.push_back(std::move(*rebuilt));
   cut.ranges = rangesWith(cut.pages, lost);

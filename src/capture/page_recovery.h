@@ -5,16 +5,15 @@
 
 #include "capture/page_cutter.h"
 #include "console/console.h"
-#include "textio/text_files.h"
+#include "textio/line_reader.h"
 
 namespace tavrin {
 
-// Reads the kept pages of cut on channel (input mode) as the recovery page counts their
+// Reads the kept pages of cut from the capture as the recovery page counts their
 // content, and settles what the recovery page tells: damaged pages, the page rebuilt (its
 // content in cut.rebuilt, its range in cut.ranges in page order), two or more pages lost, a
 // recovery page damaged or of another run. Only a capture of one posting is checked; the
 // console is asked about an ending signal at every page.
-void applyRecoveryPage(Console& console, TextFiles& files, int channel, CaptureFormat format,
-                       CutCapture& cut);
+void applyRecoveryPage(Console& console, LineReader& reader, CaptureFormat format, CutCapture& cut);
 
 }  // namespace tavrin

@@ -24,7 +24,7 @@ struct CommandAnswers {
   std::optional<bool> script;         // -s/--script true (binary script), -w/--wrap false
   std::optional<std::string> prefix;  // -p/--prefix: the destination prefix
   std::optional<std::string> output;  // -o/--output: the filter's output file name
-  std::optional<int> tabWidth;        // -t/--tabs, 1 to 9
+  std::optional<int> tabWidth;        // -t/--tabs, 0 (tabs kept) to 9
   std::optional<int> pageLength;      // -l/--page-length, 5 to 999
   std::optional<int> reservedLines;   // -r/--reserve, 0 to 99
   bool replace = false;               // -f/--replace: Y to "NAME exists. Replace it (Y/N) [N]? "
@@ -42,7 +42,7 @@ struct RunSettings {
   std::string defaultPrefix;   // up to 6 characters of baseName before its first "."
   int64_t markerPosition = 0;  // 1-based byte position of the marker (extract, filter)
   std::string prefix;          // destination prefix, upper case
-  int tabWidth = 4;            // WrapMessage only
+  int tabWidth = 4;            // WrapMessage only; 0 keeps tabs
   int pageLength = 85;
   int reservedLines = 5;
   int64_t inputLength = 0;  // EncodeBinary only

@@ -1,6 +1,9 @@
 // Buffered output of the screen to a file descriptor. Writes go out in large pieces; a write
 // that fails (a full disk, the reader gone) drops this and all later output instead of
 // ending or stopping the program, and is kept for the end of the run (firstWriteFailure).
+// An ending signal while a write waits for the
+// reader gives up what the reader does not take at once, from then on: the run then ends
+// at its next look at the signals, as at a key wait.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +40,7 @@ class OutputChannel {
   int fd_;
   std::string buffer_;
   bool broken_ = false;
+  bool ending_ = false;  // an ending signal came while a write waited
 };
 
 }  // namespace tavrin

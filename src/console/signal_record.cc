@@ -109,6 +109,24 @@ WaitResult waitReadable(int fd, int timeoutMs) {
   return ready == 0 ? WaitResult::TimedOut : WaitResult::Ready;
 }
 
+WaitResult waitWritable(int fd) {
+  const sigset_t watched = watchedSignals();
+  sigset_t open;
+  ::sigprocmask(SIG_BLOCK, &watched, &open);
+  for (;;) {
+    if (recordedEnding() != 0) {
+      ::sigprocmask(SIG_SETMASK, &open, nullptr);
+      return WaitResult::Signalled;
+    }
+    pollfd p{fd, POLLOUT, 0};
+    // As for waitReadable: the signals are let in only during the wait itself.
+    const int ready = ::ppoll(&p, 1, nullptr, &open);
+    if (ready < 0 && errno == EINTR) continue;  // looked at again above
+    ::sigprocmask(SIG_SETMASK, &open, nullptr);
+    return WaitResult::Ready;
+  }
+}
+
 BlockedSignals::BlockedSignals() {
   const sigset_t watched = watchedSignals();
   ::sigprocmask(SIG_BLOCK, &watched, &previous_);

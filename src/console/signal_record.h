@@ -38,6 +38,9 @@ enum class WaitResult { Ready, TimedOut, Signalled };
 // signals are blocked from the look at the record to the wait; a signal recorded before or
 // during it gives Signalled.
 WaitResult waitReadable(int fd, int timeoutMs);
+// Waits until fd can take more bytes (or at an error); an ending signal recorded before or
+// during the wait gives Signalled. Other signals are left for the next look.
+WaitResult waitWritable(int fd);
 
 // The ending and job-control signals blocked for the life of the object: raw-mode changes
 // and their bookkeeping go together.

@@ -1,6 +1,7 @@
 #include "encode/script_writer.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,6 @@
 namespace tavrin {
 
 namespace {
-
-constexpr int kInput = 1;
-constexpr int kPage = 2;
 
 constexpr std::string_view kNowWriting = "Now writing: ";
 // Covers the spinner and the percentage behind the status text.
@@ -34,7 +32,7 @@ bool recording(const ScriptWriter& writer) { return writer.settings.answers.reco
 
 // Writes one line into the page file, and into the record of the page for the recovery page.
 void writePageLine(ScriptWriter& writer, std::string_view text) {
-  writer.files.writeLine(kPage, text);
+  writer.page->writeLine(text);
   if (recording(writer)) writer.recovery.addLine(text);
 }
 
@@ -52,27 +50,40 @@ void eraseMarks(ScriptWriter& writer) {
   writer.console.writeLine(kEraseMarks);
 }
 
+void openPage(ScriptWriter& writer, const std::string& name) {
+  writer.page = std::make_unique<TextWriter>(writer.fs, name, WriteMode::Fresh, kPageBufferSize,
+                                             &writer.input.identity());
+}
+
+void closePage(ScriptWriter& writer) {
+  writer.page->close();
+  writer.page.reset();
+}
+
 void startNextPage(ScriptWriter& writer) {
   eraseMarks(writer);
   writer.pageFull = false;
   ++writer.pageNumber;
   writePageLine(writer, continuedLine(writer.pageNumber));
-  writer.files.closeFile(kPage);
+  closePage(writer);
   if (recording(writer)) {
     writer.recovery.endPage();
     writer.recovery.beginPage();
   }
   const std::string name = pageName(writer);
   showStatus(writer, name);
-  writer.files.openFile(name, OpenMode::Fresh, kPage, kPageBufferSize);
+  openPage(writer, name);
   writePageLine(writer, startLine(writer.pageNumber));
   writer.pageLine = 1;
 }
 
 }  // namespace
 
-ScriptWriter::ScriptWriter(Console& console, TextFiles& files, const RunSettings& settings)
-    : console(console), files(files), settings(settings) {
+ScriptWriter::ScriptWriter(Console& console, FileSystem& fs, const RunSettings& settings)
+    : console(console),
+      fs(fs),
+      settings(settings),
+      input(fs, {settings.inputName, settings.inputSpelling}) {
   encoder.putLine = [this](std::string_view line) { tavrin::putLine(*this, line); };
 }
 
@@ -82,12 +93,12 @@ void beginScript(ScriptWriter& writer) {
   writer.console.setColor(kStatusColor);
   writer.console.writeLine();
   showStatus(writer, name);
-  writer.files.openFile(name, OpenMode::Fresh, kPage, kPageBufferSize);
+  openPage(writer, name);
   // The first header line goes out in two pieces; it never stands whole in the program.
-  writer.files.write(kPage, headerLead());
-  writer.files.writeLine(kPage, headerRest());
-  writer.files.writeLine(kPage, headerLine2(writer.settings.baseName));
-  writer.files.writeLine(kPage, headerLine3());
+  writer.page->write(headerLead());
+  writer.page->writeLine(headerRest());
+  writer.page->writeLine(headerLine2(writer.settings.baseName));
+  writer.page->writeLine(headerLine3());
   if (recording(writer)) {
     writer.recovery.beginPage();
     writer.recovery.addLine(headerLine1());
@@ -98,15 +109,15 @@ void beginScript(ScriptWriter& writer) {
 }
 
 void encodeInput(ScriptWriter& writer) {
-  writer.files.setPosition(kInput, 1);
+  writer.input.seek(1);
   writer.pageLine = writer.settings.reservedLines + 2;
   writer.totalLines = 3;
   for (;;) {
-    writer.progressPosition = writer.files.position(kInput);
+    writer.progressPosition = writer.input.position();
     const int64_t remaining = writer.settings.inputLength - writer.progressPosition + 1;
     if (remaining <= 0) break;
     const int64_t blockSize = std::min(remaining, kInputBlockSize);
-    const std::string block = writer.files.readBytes(kInput, static_cast<std::size_t>(blockSize));
+    const std::string block = writer.input.readBytes(static_cast<std::size_t>(blockSize));
     for (std::size_t i = 1; i <= block.size(); ++i) {
       if (i % 16 == 0) {
         writer.progressPosition += 16;
@@ -131,21 +142,21 @@ void writeTrailer(ScriptWriter& writer) {
   const auto trailer = trailerLines(writer.settings.inputLength, writer.encoder.symbolCount,
                                     writer.encoder.checksum);
   for (const std::string& line : trailer) putLine(writer, line);
+  closePage(writer);
   if (recording(writer)) {
-    writer.files.closeFile(kPage);
     writer.recovery.endPage();
     // The recovery page is one more file, shown as the pages are.
     eraseMarks(writer);
     const std::string name =
         upperCase(writer.settings.prefix + std::string(kRecoveryMark) + ".BAS");
     showStatus(writer, name);
-    writer.files.openFile(name, OpenMode::Fresh, kPage, kPageBufferSize);
+    openPage(writer, name);
     const std::vector<std::string> lines =
         recoveryPageLines(writer.recovery.finish(PostingFormat::Script, writer.settings.baseName));
-    for (const std::string& line : lines) writer.files.writeLine(kPage, line);
+    for (const std::string& line : lines) writer.page->writeLine(line);
     writer.recoveryLines = static_cast<int>(lines.size());
+    closePage(writer);
   }
-  writer.files.closeAll();
 }
 
 void showProgress(ScriptWriter& writer) {

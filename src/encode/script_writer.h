@@ -5,13 +5,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "common/run_settings.h"
 #include "console/console.h"
 #include "encode/symbol_encoder.h"
 #include "format/recovery_page.h"
-#include "textio/text_files.h"
+#include "textio/byte_reader.h"
+#include "textio/text_writer.h"
 
 namespace tavrin {
 
@@ -21,15 +23,17 @@ inline constexpr std::size_t kPageBufferSize = 8192;
 inline constexpr int64_t kInputBlockSize = 4096;
 
 struct ScriptWriter {
-  // The input file is open on channel 1 in binary mode; settings.inputLength is its length.
-  ScriptWriter(Console& console, TextFiles& files, const RunSettings& settings);
+  // Opens the input (settings.inputName, settings.inputLength bytes long) for reading.
+  ScriptWriter(Console& console, FileSystem& fs, const RunSettings& settings);
   ScriptWriter(const ScriptWriter&) = delete;
   ScriptWriter& operator=(const ScriptWriter&) = delete;
 
   Console& console;
-  TextFiles& files;
+  FileSystem& fs;
   const RunSettings& settings;
-  SymbolEncoder encoder;  // hands its data lines to putLine
+  ByteReader input;
+  std::unique_ptr<TextWriter> page;  // the page file being written
+  SymbolEncoder encoder;             // hands its data lines to putLine
 
   int pageNumber = 1;  // page being written; after writeTrailer the number of pages
   int pageLine = 0;    // lines of the current page, compared with pageLength
@@ -51,7 +55,8 @@ void beginScript(ScriptWriter& writer);
 void encodeInput(ScriptWriter& writer);
 // Writes one body line, starting a new page first when the current one is full.
 void putLine(ScriptWriter& writer, std::string_view text);
-// Writes the trailer lines, then the recovery page when asked for, and closes every file.
+// Writes the trailer lines, then the recovery page when asked for, and closes the last
+// page file.
 void writeTrailer(ScriptWriter& writer);
 // Turns the spinner one step; every fourth step also shows the percentage.
 void showProgress(ScriptWriter& writer);

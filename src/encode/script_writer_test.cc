@@ -38,7 +38,6 @@ struct EncodeRun {
   Console console{25, nullptr, &keys};
   std::unique_ptr<FileSystem> disk = makePosixFileSystem();
   testing::FaultyFileSystem faults{*disk};
-  TextFiles files{faults};
   RunSettings settings;
 
   EncodeRun(const std::string& bytes, int pageLength = 85, int reservedLines = 5,
@@ -54,8 +53,7 @@ struct EncodeRun {
 
   // Program flow's order: the three steps, then the summary.
   void encodeAll() {
-    files.openFile("DATA.BIN", OpenMode::Binary, 1);
-    ScriptWriter writer(console, files, settings);
+    ScriptWriter writer(console, faults, settings);
     beginScript(writer);
     encodeInput(writer);
     writeTrailer(writer);
@@ -270,8 +268,7 @@ TEST(ScriptWriter, ProgressMarksFollowTheInput) {
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.bytes);
     EncodeRun run(std::string(static_cast<std::size_t>(tc.bytes), '\xFF'));
-    run.files.openFile("DATA.BIN", OpenMode::Binary, 1);
-    ScriptWriter writer(run.console, run.files, run.settings);
+    ScriptWriter writer(run.console, run.faults, run.settings);
     beginScript(writer);
     encodeInput(writer);
     const std::string status = "Now writing: DATA" + std::to_string(tc.page) + ".BAS";

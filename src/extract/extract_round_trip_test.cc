@@ -75,9 +75,8 @@ std::vector<std::string> encodePages(const std::string& bytes, int pageLength, i
   settings.inputLength = static_cast<int64_t>(bytes.size());
   ScriptedKeys keys;
   Console console(25, nullptr, &keys);
-  TextFiles files;
-  files.openFile("IN.BIN", OpenMode::Binary, 1);
-  ScriptWriter writer(console, files, settings);
+  auto fs = makePosixFileSystem();
+  ScriptWriter writer(console, *fs, settings);
   beginScript(writer);
   encodeInput(writer);
   writeTrailer(writer);

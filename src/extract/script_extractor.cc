@@ -10,6 +10,8 @@
 #include "console/field_editor.h"
 #include "extract/script_lines.h"
 #include "textio/error_report.h"
+#include "textio/line_reader.h"
+#include "textio/rebuilt_file.h"
 
 namespace tavrin {
 
@@ -27,7 +29,7 @@ constexpr std::size_t kOutputChunk = 4096;
 // be passed over as any other line that is no part of it.
 std::string readScriptLine(PageLines& pages) {
   std::string line;
-  pages.readLineWithin(line);
+  if (pages.next(line) == LineRead::None) throw pages.reader().pastEnd();
   return line;
 }
 
@@ -35,9 +37,10 @@ std::string readScriptLine(PageLines& pages) {
 // continuation line starts skipping and the next page's start line ends it; while skipping,
 // every other line is ignored, and any other apostrophe line is ignored always.
 std::string collectDataLines(ScriptExtractor& x, Console& console, PageLines& pages) {
-  while (!pages.atEnd()) {
+  std::string line;
+  for (;;) {
     console.throwIfEnding();
-    std::string line = readScriptLine(pages);
+    if (pages.next(line) == LineRead::None) break;
     switch (scriptLineKind(line)) {
       case ScriptLineKind::Data:
         if (!x.skipping) appendDataLine(x.symbols, line);
@@ -77,9 +80,9 @@ std::string findChecksumLine(ScriptExtractor& x, Console& console, PageLines& pa
   }
 }
 
-// Decodes every byte into channel 2, redrawing the bar on the current row each time a
+// Decodes every byte into the rebuilt file, redrawing the bar on the current row each time a
 // byte starts on a fresh symbol. Bytes decoded before a failure are written all the same.
-void decodeBytes(ScriptExtractor& x, Console& console, TextFiles& files) {
+void decodeBytes(ScriptExtractor& x, Console& console, RebuiltFile& rebuilt) {
   float factor = barFactor(x.byteCount);
   const std::string fullBar(kBarLength, kFullBarChar);
   x.decoder = SymbolDecoder{};
@@ -88,7 +91,7 @@ void decodeBytes(ScriptExtractor& x, Console& console, TextFiles& files) {
   auto writePending = [&] {
     std::string chunk;
     chunk.swap(pending);
-    if (!chunk.empty()) files.writeBytes(2, chunk);
+    if (!chunk.empty()) rebuilt.writeBytes(chunk);
   };
   try {
     for (int a = 1; a <= x.byteCount; ++a) {
@@ -124,23 +127,18 @@ bool replaceAnswered(Console& console, const std::string& existing, const Comman
 }
 
 // Everything after the "Examining" line; failures propagate to extractScript.
-int runExtraction(ScriptExtractor& x, Console& console, TextFiles& files,
+int runExtraction(ScriptExtractor& x, Console& console, FileSystem& fs,
                   const RunSettings& settings) {
-  files.closeAll();
-  files.openFile({settings.inputName, settings.inputSpelling}, OpenMode::Input, 1,
-                 kScriptReadBuffer);
-  CutCapture cut = cutCapture(console, files, 1, settings.markerPosition, CaptureFormat::Script);
+  LineReader in(fs, {settings.inputName, settings.inputSpelling}, kScriptReadBuffer);
+  CutCapture cut = cutCapture(console, in, settings.markerPosition, CaptureFormat::Script);
   x.report = cut.report;
   x.cut = true;
-  PageLines pages(files, 1, std::move(cut.ranges), std::move(cut.rebuilt), cut.rebuiltLineEnd);
+  PageLines pages(in, std::move(cut.ranges), std::move(cut.rebuilt), cut.rebuiltLineEnd);
   readScriptLine(pages);  // the rest of the first header line
-  x.outputName = outputNameFromHeader(pages.readLine());
-  if (files.sameFileAsOpen(x.outputName, 1)) {
-    throw TavrinError(kFileAlreadyOpen, "while opening " + x.outputName);
-  }
-  files.openFile(x.outputName, OpenMode::Rebuilt, 2);
+  x.outputName = outputNameFromHeader(pages.nextLine());
+  RebuiltFile rebuilt(fs, x.outputName, &in.identity());
   // From here on the name is the one the file ends under, as the screen shows it.
-  x.outputName = files.rebuiltName(2);
+  x.outputName = rebuilt.name();
   console.writeLine(console.shownText("Loading " + settings.inputName + "..."));
   readScriptLine(pages);  // the third header line
 
@@ -151,9 +149,7 @@ int runExtraction(ScriptExtractor& x, Console& console, TextFiles& files,
     throw TavrinError(kNotAScript, "while counting the symbols of " + settings.inputName);
   }
   x.storedChecksum = statedChecksum(findChecksumLine(x, console, pages));
-  files.closeFile(1);
-  if (files.replacesExisting(2) && !replaceAnswered(console, x.outputName, settings.answers)) {
-    files.closeAll();
+  if (rebuilt.replacesExisting() && !replaceAnswered(console, x.outputName, settings.answers)) {
     x.failure = x.outputName + kNotReplacedSuffix;
     console.writeResult(x.failure);
     return kErrorExitStatus;
@@ -162,15 +158,14 @@ int runExtraction(ScriptExtractor& x, Console& console, TextFiles& files,
   console.writeLine(console.shownText("Decoding " + settings.inputName + "..."));
   console.write(std::string(kBarLength, kEmptyBarChar));
   console.setCursorVisible(false);
-  decodeBytes(x, console, files);
+  decodeBytes(x, console, rebuilt);
   console.writeLine();
   console.writeLine();
 
-  bool intact = files.fileLength(2) == x.byteCount && x.storedChecksum == x.decoder.checksum;
+  bool intact = rebuilt.length() == x.byteCount && x.storedChecksum == x.decoder.checksum;
   // Settled before the verdict, so that a file that cannot be written out whole is never
   // reported as extracted. A damaged one never takes the place of a file that was there.
-  if (intact) files.commitFile(2);
-  files.closeAll();
+  if (intact) rebuilt.commit();
   if (!intact) {
     x.failure = kBadChecksum;
     console.writeResult(x.failure);
@@ -180,18 +175,9 @@ int runExtraction(ScriptExtractor& x, Console& console, TextFiles& files,
   return 0;
 }
 
-void closeQuietly(TextFiles& files) noexcept {
-  try {
-    files.closeAll();
-  } catch (...) {
-    // The failure has been reported already, or is on its way up; what could be
-    // settled is settled.
-  }
-}
-
 }  // namespace
 
-int extractScript(Console& console, TextFiles& files, const RunSettings& settings,
+int extractScript(Console& console, FileSystem& fs, const RunSettings& settings,
                   ReadOutcome* outcome) {
   console.setColor(kTextColor);
   console.writeLine();
@@ -199,17 +185,15 @@ int extractScript(Console& console, TextFiles& files, const RunSettings& setting
   ScriptExtractor x;
   int status = kErrorExitStatus;
   try {
-    status = runExtraction(x, console, files, settings);
+    status = runExtraction(x, console, fs, settings);
   } catch (const std::exception&) {
     // Every failure of this mode, TavrinError or not, ends it in these words; the
     // error report is never shown here.
     x.failure = kErrorReadingScript;
     console.writeResult(x.failure);
-    closeQuietly(files);
   } catch (...) {
-    // Anything else (an ending signal) goes on up; the rebuilt file is abandoned first,
-    // so a file that was there stays as it was.
-    closeQuietly(files);
+    // Anything else (an ending signal) goes on up; the rebuilt file has been abandoned on
+    // the way, so a file that was there stays as it was.
     throw;
   }
   // What the page numbers told, after the result line whatever it was.

@@ -12,7 +12,7 @@
 #include "common/run_settings.h"
 #include "console/console.h"
 #include "extract/symbol_decoder.h"
-#include "textio/text_files.h"
+#include "textio/file_system.h"
 
 namespace tavrin {
 
@@ -46,7 +46,7 @@ struct ScriptExtractor {
 // all files are closed on return, and a file that had the rebuilt file's name is replaced
 // only by a good extraction that was allowed to replace it. outcome, when given, gets what
 // the pages told and the line of a failure.
-int extractScript(Console& console, TextFiles& files, const RunSettings& settings,
+int extractScript(Console& console, FileSystem& fs, const RunSettings& settings,
                   ReadOutcome* outcome = nullptr);
 
 }  // namespace tavrin

@@ -181,13 +181,14 @@ TEST(ScriptExtractorTest, AnEndingSignalWhileDecodingLeavesAnOlderFileAsItWas) {
     });
     bool ended = false;
     {
-      TextFiles files;
+      auto fs = makePosixFileSystem();
+      const std::size_t open = testing::openDescriptorCount();
       try {
-        extractScript(console, files, settings);
+        extractScript(console, *fs, settings);
       } catch (const EndingSignal& signal) {
         ended = signal.number == SIGINT;
       }
-      EXPECT_FALSE(files.isOpen(2));
+      EXPECT_EQ(testing::openDescriptorCount(), open);  // the rebuilt file is closed
     }
     EXPECT_TRUE(ended);
     EXPECT_EQ(filesIn("."), (std::vector<std::string>{"DATA.BIN", "DATA1.BAS"}));

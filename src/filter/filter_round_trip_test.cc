@@ -187,8 +187,8 @@ TEST(FilterRoundTripTest, WrappedPagesJoinedWithJunkFilterBackToTheText) {
     ScriptedKeys keys("\r");
     Console console(25, nullptr, &keys);
     {
-      TextFiles files;
-      splitMessage(console, files, wrap);
+      auto fs = makePosixFileSystem();
+      splitMessage(console, *fs, wrap);
     }
 
     std::string capture = crlf({"From someone@example.org", "Subject: text", ""});
@@ -207,12 +207,10 @@ TEST(FilterRoundTripTest, WrappedPagesJoinedWithJunkFilterBackToTheText) {
     filter.defaultPrefix = "CAPTUR";
     filter.markerPosition = static_cast<int64_t>(capture.find("'>>> Start of page 1.")) + 1;
     {
-      TextFiles files;
-      filterMessage(console, files, filter);
+      auto fs = makePosixFileSystem();
+      filterMessage(console, *fs, filter);
     }
-    Lines expected = text;
-    expected.push_back("");
-    EXPECT_EQ(readFile("CAPTUR.OUT"), ends(crlf(expected))) << pages << " pages";
+    EXPECT_EQ(readFile("CAPTUR.OUT"), ends(crlf(text))) << pages << " pages";
   }
   for (int kind = 0; kind < kCutKinds; ++kind) EXPECT_GT(seen[kind], 0) << "cut kind " << kind;
 }

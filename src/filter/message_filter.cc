@@ -1,10 +1,12 @@
 #include "filter/message_filter.h"
 
+#include <memory>
 #include <utility>
 
 #include "common/shared_tables.h"
 #include "common/text.h"
 #include "console/field_editor.h"
+#include "format/line_marks.h"
 #include "format/message_format.h"
 #include "format/page_line.h"
 #include "format/recovery_page.h"
@@ -12,15 +14,23 @@
 namespace tavrin {
 namespace {
 
-constexpr int kInputChannel = 1;
-constexpr int kOutputChannel = 2;
 // Larger than the default: a capture can be hundreds of megabytes, and the filter reads
 // it straight through without moving the read position.
 constexpr std::size_t kFilterBufferSize = 64 * 1024;
 
-void putLine(MessageFilter& filter, TextFiles& files, std::string_view text) {
-  files.writeLine(kOutputChannel, text, filter.lineEnd);
-  filter.lastWrittenEmpty = text.empty();
+// An empty line is held until the next line is written, so that a page's ending can take
+// it back: the ending writes one before its continuation line and its closing banner.
+void putLine(MessageFilter& filter, TextWriter& out, std::string_view text) {
+  if (filter.emptyLineHeld) out.writeLine("", filter.lineEnd);
+  filter.emptyLineHeld = text.empty();
+  if (!text.empty()) out.writeLine(text, filter.lineEnd);
+}
+
+// Takes back the empty line that a page's ending writes before its continuation line or
+// its closing banner, and only that: when the line given last is no empty line (a second
+// continuation line, a page that lost its empty line on the way), nothing is taken back.
+void takeBackEmptyLine(MessageFilter& filter) {
+  if (!filter.skipping) filter.emptyLineHeld = false;
 }
 
 // Takes the piece mark off a text that ends in one and makes the rest the carry.
@@ -35,7 +45,11 @@ bool holdPiece(MessageFilter& filter, std::string_view text) {
   if (text.size() == markLength) return false;
   filter.carry.assign(text.substr(0, text.size() - markLength));
   filter.carryMark.assign(text.substr(text.size() - markLength));
+  // The rest of a string piece begins with the quote that reopens the literal; the rest
+  // of a comment piece with the apostrophe that the cut added, and the rest of a plain
+  // piece never with an apostrophe.
   filter.dropFirst = before == '+';
+  filter.dropApostrophe = before != '+';
   return true;
 }
 
@@ -47,36 +61,58 @@ void turnSpinner(MessageFilter& filter, Console& console) {
 
 }  // namespace
 
-void joinAndWrite(MessageFilter& filter, Console& console, TextFiles& files, std::string_view text,
+void joinAndWrite(MessageFilter& filter, Console& console, FilterFiles files, std::string_view text,
                   bool whole) {
   if (filter.dropFirst) {
     if (!text.empty()) text.remove_prefix(1);
-    filter.dropFirst = false;
+  } else if (filter.dropApostrophe && text.starts_with('\'')) {
+    text.remove_prefix(1);
   }
+  filter.dropFirst = false;
+  filter.dropApostrophe = false;
   std::string_view line = text;
   if (!filter.carry.empty()) {
-    if (filter.carry.size() + text.size() > kMaxLineLength) throw files.lineTooLong(kInputChannel);
+    if (filter.carry.size() + text.size() > kMaxLineLength) throw files.in.lineTooLong();
     filter.joined.assign(filter.carry);
     filter.joined.append(text);
     filter.carry.clear();
     filter.carryMark.clear();
     line = filter.joined;
   }
-  if (whole || !holdPiece(filter, line)) putLine(filter, files, line);
+  if (whole) {
+    putLine(filter, files.out, line);
+  } else if (endsInWholeLineColon(line)) {
+    line.remove_suffix(kWholeLineColon.size());
+    putLine(filter, files.out, line);
+  } else if (!holdPiece(filter, line)) {
+    putLine(filter, files.out, line);
+  }
   turnSpinner(filter, console);
 }
 
-void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::string_view raw,
+namespace {
+
+// A text line of a page, right-trimmed (raw as read): a line that the wrapper protected
+// loses its one added lead, then it is joined.
+void takeTextLine(MessageFilter& filter, Console& console, FilterFiles files, std::string_view line,
+                  std::string_view raw) {
+  if (line.front() == kProtectingLead && beginsWithProtectedForm(line)) line.remove_prefix(1);
+  joinAndWrite(filter, console, files, line, endsInWholeLineMark(raw));
+}
+
+}  // namespace
+
+void filterLine(MessageFilter& filter, Console& console, FilterFiles files, std::string_view raw,
                 bool kept, LineEnd lineEnd) {
   filterLine(filter, console, files, raw, kept, lineEnd, classifyPageLine(raw));
 }
 
-void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::string_view raw,
+void filterLine(MessageFilter& filter, Console& console, FilterFiles files, std::string_view raw,
                 bool kept, LineEnd lineEnd, const PageLine& kind) {
   if (!kept) {
     // A line too long to hold: passed over between the pages, where nothing is kept,
     // and the end of the run anywhere else.
-    if (!filter.skipping) throw files.lineTooLong(kInputChannel);
+    if (!filter.skipping) throw files.in.lineTooLong();
     filter.afterPageMarker = false;
     return;
   }
@@ -91,20 +127,12 @@ void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::
   const PageLineKind told = kind.kind;
   if (told == PageLineKind::Other && !line.empty()) {
     // Nearly every line: text, or what lies between the pages.
-    if (!filter.skipping) joinAndWrite(filter, console, files, line, endsInWholeLineMark(raw));
+    if (!filter.skipping) takeTextLine(filter, console, files, line, raw);
   } else if (line.empty()) {
     // Straight to the file: a carry stays held for the next non-empty line.
-    if (!filter.skipping) putLine(filter, files, "");
+    if (!filter.skipping) putLine(filter, files.out, "");
   } else if (told == PageLineKind::MessageContinued) {
-    // Take back the empty line written before the continuation line, and only that:
-    // when the line written last is no empty line (a second continuation line, a page
-    // that lost its empty line on the way), taking back would join two lines of the
-    // text, or move before the start of the output.
-    if (!filter.skipping && filter.lastWrittenEmpty) {
-      files.setPosition(kOutputChannel, files.position(kOutputChannel) -
-                                            static_cast<int64_t>(filter.lineEnd.size()));
-      filter.lastWrittenEmpty = false;
-    }
+    takeBackEmptyLine(filter);
     filter.skipping = true;
   } else if (told == PageLineKind::MessageStart && kind.page >= 1) {
     // Only a page marker line with its page number begins a page's text, as it does for
@@ -117,33 +145,41 @@ void filterLine(MessageFilter& filter, Console& console, TextFiles& files, std::
     filter.skipping = false;
     filter.afterPageMarker = true;
   } else if (told == PageLineKind::BannerTop) {
-    // The closing banner: it and everything after it are no part of the message.
+    // The closing banner: it and everything after it are no part of the message, nor
+    // is the empty line before it, which the page's ending put there.
+    takeBackEmptyLine(filter);
     filter.skipping = true;
   } else if (!filter.skipping) {
-    joinAndWrite(filter, console, files, line, endsInWholeLineMark(raw));
+    takeTextLine(filter, console, files, line, raw);
   }
 }
 
-void endLines(MessageFilter& filter, TextFiles& files) {
+void endLines(MessageFilter& filter, TextWriter& out) {
   // No line follows to complete a held piece: write it as it came, mark included, rather
   // than lose it.
   if (!filter.carry.empty()) {
     filter.carry.append(filter.carryMark);
-    putLine(filter, files, filter.carry);
+    putLine(filter, out, filter.carry);
     filter.carry.clear();
     filter.carryMark.clear();
     filter.dropFirst = false;
+    filter.dropApostrophe = false;
   }
+  // An empty line that no page ending took back is the text's.
+  if (filter.emptyLineHeld) out.writeLine("", filter.lineEnd);
+  filter.emptyLineHeld = false;
 }
 
-void filterLines(MessageFilter& filter, Console& console, TextFiles& files, PageLines& pages) {
+void filterLines(MessageFilter& filter, Console& console, PageLines& pages, TextWriter& out) {
   std::string_view raw;
-  while (!pages.atEnd()) {
+  for (;;) {
     console.throwIfEnding();
-    const bool kept = pages.readLineWithin(raw);
-    filterLine(filter, console, files, raw, kept, pages.lastLineEnd());
+    const LineRead read = pages.next(raw);
+    if (read == LineRead::None) break;
+    filterLine(filter, console, {pages.reader(), out}, raw, read == LineRead::Line,
+               pages.lineEnd());
   }
-  endLines(filter, files);
+  endLines(filter, out);
 }
 
 namespace {
@@ -151,41 +187,42 @@ namespace {
 // Filters the pages as the capture is read and cut, in one pass: right when their first
 // copies stand in page order, as they nearly always do. False, with nothing left to rely
 // on in the output, as soon as a page stands before one of a lower number.
-bool filterInInputOrder(MessageFilter& filter, Console& console, TextFiles& files,
+bool filterInInputOrder(MessageFilter& filter, Console& console, FilterFiles files,
                         int64_t markerPosition, CaptureReport& report) {
   PageCutter cutter(CaptureFormat::Message, false);
-  cutter.endInputsAt(files.inputEnds(kInputChannel));
+  cutter.endInputsAt(files.in.inputEnds());
   const int64_t first =
-      firstPagePosition(console, files, kInputChannel, markerPosition, CaptureFormat::Message);
+      firstPagePosition(console, files.in, markerPosition, CaptureFormat::Message);
   std::string_view line;
   // A recovery page may stand before the first page.
-  files.setPosition(kInputChannel, 1);
-  while (!files.atEnd(kInputChannel) && files.position(kInputChannel) < first) {
-    files.readLineWithin(kInputChannel, line);
+  files.in.seek(1);
+  while (files.in.position() < first) {
+    if (files.in.next(line) == LineRead::None || files.in.lineStart() >= first) break;
     if (isRecoveryFirstLine(line)) return false;
   }
-  files.setPosition(kInputChannel, first);
-  while (!files.atEnd(kInputChannel)) {
+  files.in.seek(first);
+  for (;;) {
     console.throwIfEnding();
-    const int64_t begin = files.position(kInputChannel);
-    const bool kept = files.readLineWithin(kInputChannel, line);
+    const int64_t begin = files.in.position();
+    const LineRead read = files.in.next(line);
+    if (read == LineRead::None) break;
     // The cutter tells the line's kind once, for the filter too.
     const bool inPage = cutter.take(line, begin, 0);
     // With a recovery page the pages are checked against it first, and read as it says.
     if (cutter.reordered() || cutter.sawRecoveryPage()) return false;
     if (inPage) {
-      filterLine(filter, console, files, line, kept, files.lastLineEnd(kInputChannel),
+      filterLine(filter, console, files, line, read == LineRead::Line, files.in.lineEnd(),
                  cutter.lastLine());
     }
   }
-  endLines(filter, files);
-  report = cutter.finish(files.position(kInputChannel)).report;
+  endLines(filter, files.out);
+  report = cutter.finish(files.in.position()).report;
   return true;
 }
 
 }  // namespace
 
-int filterMessage(Console& console, TextFiles& files, const RunSettings& settings,
+int filterMessage(Console& console, FileSystem& fs, const RunSettings& settings,
                   ReadOutcome* outcome) {
   const std::string defaultName = settings.defaultPrefix + kOutputNameSuffix;
   const std::string prompt = "Output filename [" + defaultName + "]? ";
@@ -199,42 +236,45 @@ int filterMessage(Console& console, TextFiles& files, const RunSettings& setting
     console.writeLine(console.shownText(defaultName));
   }
 
-  files.closeAll();
-  files.openFile({settings.inputName, settings.inputSpelling}, OpenMode::Input, kInputChannel,
-                 kFilterBufferSize);
-  // Opening for output refuses a name that reaches the file open on channel 1, whatever
-  // its spelling, before the file is emptied; so does standard output that reaches it.
+  LineReader in(fs, {settings.inputName, settings.inputSpelling}, kFilterBufferSize);
+  // Opening for output refuses a name that reaches the input, whatever its spelling,
+  // before the file is emptied; so does standard output that reaches it.
   const bool toStandardOutput = settings.answers.output == kStandardStreamName;
-  files.openFile(outputName, toStandardOutput ? OpenMode::StandardOutput : OpenMode::Output,
-                 kOutputChannel, kFilterBufferSize);
+  const auto openOutput = [&] {
+    return std::make_unique<TextWriter>(
+        fs, outputName, toStandardOutput ? WriteMode::StandardOutput : WriteMode::Replace,
+        kFilterBufferSize, &in.identity());
+  };
+  std::unique_ptr<TextWriter> out = openOutput();
   // An output written in order only (standard output, a pipe) cannot be written again from
   // the start: the pages are then cut first and filtered in page order at once.
-  const bool inOrderOnly = files.inOrderOnly(kOutputChannel);
+  const bool inOrderOnly = out->inOrderOnly();
 
   console.writeLine();
   console.write(kWorkingText);
 
   MessageFilter filter;
   CaptureReport report;
-  if (inOrderOnly || !filterInInputOrder(filter, console, files, settings.markerPosition, report)) {
+  if (inOrderOnly ||
+      !filterInInputOrder(filter, console, {in, *out}, settings.markerPosition, report)) {
     // The pages stand out of order: the text is written again from the start, in page order.
     if (!inOrderOnly) {
-      files.closeFile(kOutputChannel);
-      files.openFile(outputName, OpenMode::Output, kOutputChannel, kFilterBufferSize);
+      out->close();
+      out.reset();
+      out = openOutput();
     }
-    CutCapture cut =
-        cutCapture(console, files, kInputChannel, settings.markerPosition, CaptureFormat::Message);
-    PageLines pages(files, kInputChannel, std::move(cut.ranges), std::move(cut.rebuilt),
-                    cut.rebuiltLineEnd);
+    CutCapture cut = cutCapture(console, in, settings.markerPosition, CaptureFormat::Message);
+    PageLines pages(in, std::move(cut.ranges), std::move(cut.rebuilt), cut.rebuiltLineEnd);
     filter = MessageFilter{};
-    filterLines(filter, console, files, pages);
+    filterLines(filter, console, pages, *out);
     report = std::move(cut.report);
   }
+  out->close();
 
-  files.closeAll();
   console.locate(std::nullopt, 1);
   console.writeResult(kCompleteText);
-  for (const std::string& line : reportLines(report, settings.nameOfInput)) console.writeResult(line);
+  for (const std::string& line : reportLines(report, settings.nameOfInput))
+    console.writeResult(line);
   if (outcome != nullptr) *outcome = {true, report, {}};
   return reportsIncomplete(report) ? kIncompleteExitStatus : 0;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,9 +62,10 @@ FilterRun filterCapture(const std::string& capture, const std::string& answer = 
   settings.markerPosition = static_cast<int64_t>(capture.find("'>>> Start of page")) + 1;
   ScriptedKeys keys(answer);
   Console console(25, nullptr, &keys);
-  TextFiles files;
-  filterMessage(console, files, settings);
-  EXPECT_FALSE(files.isOpen(1) || files.isOpen(2));
+  auto fs = makePosixFileSystem();
+  const std::size_t open = testing::openDescriptorCount();
+  filterMessage(console, *fs, settings);
+  EXPECT_EQ(testing::openDescriptorCount(), open);  // every file closed
   return {readFile(outputName), console.screen()};
 }
 
@@ -77,8 +79,8 @@ std::string filterFailure(const std::string& capture) {
   settings.markerPosition = 162;
   ScriptedKeys keys("\r");
   Console console(25, nullptr, &keys);
-  TextFiles files;
-  auto failure = failureOf([&] { filterMessage(console, files, settings); });
+  auto fs = makePosixFileSystem();
+  auto failure = failureOf([&] { filterMessage(console, *fs, settings); });
   return failure ? failure->reportLine() : "";
 }
 
@@ -98,7 +100,7 @@ TEST(MessageFilterTest, JoinsTheTwoDemoPagesIntoTheMessageBody) {
 
   const FilterRun run = filterCapture(page1 + page2);
   EXPECT_EQ(run.output,
-            crlf({"Meeting notes", "Room 4 at ten", "Bring the reports", "Lunch follows", ""}));
+            crlf({"Meeting notes", "Room 4 at ten", "Bring the reports", "Lunch follows"}));
 
   // The default name is shown where the answer field began, in the answer colour.
   EXPECT_EQ(run.screen.rowText(1), "Output filename [DEMO.OUT]? DEMO.OUT");
@@ -114,7 +116,7 @@ TEST(MessageFilterTest, JoinsTheTwoDemoPagesIntoTheMessageBody) {
 TEST(MessageFilterTest, TypedOutputNameIsCutToSixCharactersAndUpperCased) {
   TempDir dir;
   const FilterRun run = filterCapture(crlf(onePage({"hello"})), "msg.txt\r", "DEMO.TXT", "MSG.TX");
-  EXPECT_EQ(run.output, crlf({"hello", ""}));
+  EXPECT_EQ(run.output, crlf({"hello"}));
   EXPECT_FALSE(std::filesystem::exists("DEMO.OUT"));
   // A typed answer is not re-shown, and the cursor stays shown.
   EXPECT_EQ(run.screen.rowText(1), "Output filename [DEMO.OUT]? msg.tx");
@@ -131,80 +133,100 @@ TEST(MessageFilterTest, JoiningCases) {
   const std::vector<Case> cases = {
       {"string piece",
        onePage({"PRINT " + q + "Hello wor" + q + "+_", q + "ld" + q}),
-       {"PRINT " + q + "Hello world" + q, ""}},
-      {"plain piece", onePage({"This is a long_", " line"}), {"This is a long line", ""}},
+       {"PRINT " + q + "Hello world" + q}},
+      {"plain piece", onePage({"This is a long_", " line"}), {"This is a long line"}},
       {"many pieces of both kinds",
        onePage({"aa_", "bb" + q + "+_", q + "cc_", "dd"}),
-       {"aabbccdd", ""}},
-      {"blank before the underscore", onePage({"keep this _"}), {"keep this _", ""}},
-      {"two characters ending in underscore", onePage({"x_", "y"}), {"x_", "y", ""}},
-      {"carry followed by an empty line", onePage({"abc_", "", "def"}), {"", "abcdef", ""}},
+       {"aabbccdd"}},
+      {"blank before the underscore", onePage({"keep this _"}), {"keep this _"}},
+      {"two characters ending in underscore", onePage({"x_", "y"}), {"x_", "y"}},
+      {"carry followed by an empty line", onePage({"abc_", "", "def"}), {"", "abcdef"}},
       {"string carry followed by an empty line keeps the dropped quote for later",
        onePage({"A" + q + "+_", "", q + "B"}),
-       {"", "AB", ""}},
+       {"", "AB"}},
       {"trailing blanks go, a line of blanks is empty",
        onePage({"x   ", "    ", "y"}),
-       {"x", "", "y", ""}},
-      {"plain carry held at the end is written as it came", onePage({"end_"}), {"", "end_"}},
+       {"x", "", "y"}},
+      {"plain carry held at the end is written as it came", onePage({"end_"}), {"end_"}},
       {"string carry held at the end is written as it came",
        onePage({"say " + q + "hi" + q + "+_"}),
-       {"", "say " + q + "hi" + q + "+_"}},
-      {"a bare string mark is no piece", onePage({q + "+_", "next"}), {q + "+_", "next", ""}},
+       {"say " + q + "hi" + q + "+_"}},
+      {"a bare string mark is no piece", onePage({q + "+_", "next"}), {q + "+_", "next"}},
       {"two continuation lines without a page marker between them",
        concat(
            {{"'>>> Start of page 1.", "", "first", "", "'>>> Continued on page 2 ", "junk",
              "'>>> Continued on page 3 ", "", "more junk", "'>>> Start of page 3.", "", "second"},
             kClosing}),
-       {"first", "second", ""}},
+       {"first", "second"}},
       {"page marker not followed by its empty line loses nothing",
        concat({{"'>>> Start of page 1.", "Lunch follows"}, kClosing}),
-       {"Lunch follows", ""}},
+       {"Lunch follows"}},
       // The wrapper ends a text line that ends in "_" with one blank more.
       {"underscore and exactly one blank make a whole line",
        onePage({"my_var_ ", "", "________ ", "next"}),
-       {"my_var_", "", "________", "next", ""}},
+       {"my_var_", "", "________", "next"}},
       {"a string mark and one blank make a whole line",
        onePage({"A$ = " + q + "x" + q + "+_ ", q + "y"}),
-       {"A$ = " + q + "x" + q + "+_", q + "y", ""}},
+       {"A$ = " + q + "x" + q + "+_", q + "y"}},
       {"the last piece of a broken line ending in underscore",
        onePage({"abc_", "def_ ", "g"}),
-       {"abcdef_", "g", ""}},
-      {"underscore and two blanks is a piece as before",
-       onePage({"abc_  ", "def"}),
-       {"abcdef", ""}},
+       {"abcdef_", "g"}},
+      {"underscore and two blanks is a piece as before", onePage({"abc_  ", "def"}), {"abcdef"}},
+      // The wrapper's comment piece ends in "_" and its rest begins with an added apostrophe.
+      {"a comment piece loses its mark and the apostrophe of its rest",
+       onePage({"x = 1 ' the rate_", "' grows", "don_", "''t stop", "now"}),
+       {"x = 1 ' the rate grows", "don't stop", "now"}},
+      {"only the apostrophe right after a piece goes",
+       onePage({"ab_", "''c", "'d"}),
+       {"ab'c", "'d"}},
+      // One ":" comes off a joined line that ends in "_" and ":"; the lead comes off a line
+      // that, without it, begins with a protected form, and off no other line.
+      {"whole-line colon",
+       onePage({"my_var_:", "x_::", "ab_", "c_:", "a:", "_"}),
+       {"my_var_", "x_:", "abc_", "a:", "_"}},
+      {"protecting lead",
+       onePage({"-From here", "--From there", "-'>>> Start of page 2.", "- From", "-x",
+                "--\x1A'______O_/__x", "-received: by", "xy_", "-'>>> Continued on page 9"}),
+       {"From here", "-From there", "'>>> Start of page 2.", "- From", "-x", "-\x1A'______O_/__x",
+        "received: by", "xy>>> Continued on page 9"}},
+      {"the late closing of older pages",
+       concat({{"'>>> Start of page 1.", "", "text", ""}, {kBannerTop, kBannerBottom}}),
+       {"text"}},
+      {"empty lines at the top and the end of a page",
+       onePage({"", "", "text", ""}),
+       {"", "", "text", ""}},
       // Mail adds blanks to line ends: a line of blanks after a page marker is its empty
       // line, and holds no text to lose.
       {"page marker followed by a line of blanks",
        concat({{"'>>> Start of page 1.", "   ", "text"}, kClosing}),
-       {"text", ""}},
+       {"text"}},
       // Only a page marker with its page number begins a page's text again.
       {"a marker without a number after the closing banner",
        concat({onePage({"text"}), {"'>>> Start of page two.", "mail"}}),
-       {"text", ""}},
+       {"text"}},
       {"a marker of more than nine digits between pages",
        concat(
            {{"'>>> Start of page 1.", "", "first", "", "'>>> Continued on page 2 ",
              "'>>> Start of page 1234567890.", "", "junk", "'>>> Start of page 2.", "", "second"},
             kClosing}),
-       {"first", "second", ""}},
+       {"first", "second"}},
       {"a marker without a number inside a page is a line of it",
        onePage({"a", "'>>> Start of page", "", "b"}),
-       {"a", "'>>> Start of page", "", "b", ""}},
+       {"a", "'>>> Start of page", "", "b"}},
       // A quoted page line inside a page is a line of the text like any other.
       {"quoted page lines",
        onePage({"> '>>> Continued on page 2 ", "| '>>> Start of page 3.", ">> " + kBannerTop + ".",
                 "end"}),
-       {"> '>>> Continued on page 2", "| '>>> Start of page 3.", ">> " + kBannerTop + ".", "end",
-        ""}},
+       {"> '>>> Continued on page 2", "| '>>> Start of page 3.", ">> " + kBannerTop + ".", "end"}},
       // A Ctrl-Z before a page line: the end mark of a page file saved on DOS.
       {"Ctrl-Z before the next page's marker",
        concat({{"'>>> Start of page 1.", "", "first", "", "'>>> Continued on page 2 ",
                 "\x1A'>>> Start of page 2.", "", "second"},
                kClosing}),
-       {"first", "second", ""}},
+       {"first", "second"}},
       {"Ctrl-Z before the closing banner",
        concat({{"'>>> Start of page 1.", "", "text", "", "\x1A" + kBannerTop, "after"}}),
-       {"text", ""}},
+       {"text"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -226,7 +248,7 @@ const Lines kTwoPages = concat({kPage1Head,
                                  "'>>> Continued on page 2 "}});
 const Lines kMailBetween = {"-- ", "Alice", "", "Subject: notes (2)"};
 const Lines kPage2 = concat({{"'>>> Start of page 2.", "", " at ten", "Lunch follows"}, kClosing});
-const Lines kTwoPagesOutput = {"Meeting notes", "", "Room 4 at ten", "Lunch follows", ""};
+const Lines kTwoPagesOutput = {"Meeting notes", "", "Room 4 at ten", "Lunch follows"};
 
 // The output takes the line ends of the capture's first page; mail around the pages may
 // end its lines either way, and no empty line after a page marker or before a
@@ -283,8 +305,8 @@ TEST(MessageFilterTest, CtrlZAndLongLinesBetweenPagesArePassedOver) {
   settings.markerPosition = static_cast<int64_t>(inPage.find("'>>> Start of page")) + 1;
   ScriptedKeys keys("\r");
   Console console(25, nullptr, &keys);
-  TextFiles files;
-  auto failure = failureOf([&] { filterMessage(console, files, settings); });
+  auto fs = makePosixFileSystem();
+  auto failure = failureOf([&] { filterMessage(console, *fs, settings); });
   EXPECT_EQ(failure ? failure->reportLine() : "", "Line too long (line 9) while reading DEMO.TXT");
 }
 
@@ -312,7 +334,7 @@ TEST(MessageFilterTest, CapturedMailWithHeadersAndSignaturesBetweenPages) {
   const FilterRun run = filterCapture(crlf(capture));
   EXPECT_EQ(run.output,
             crlf({"Agenda", "  1. budget", "", "The budget review starts at nine sharp.",
-                  "PRINT " + q + "see you there" + q, "' a comment line stays", ""}));
+                  "PRINT " + q + "see you there" + q, "' a comment line stays"}));
 }
 
 // The output never reaches the input (under another name, or through a link) nor goes
@@ -350,10 +372,9 @@ TEST(MessageFilterTest, OutputNameThatReachesTheInputIsRefusedBeforeAnythingIsWr
     settings.markerPosition = 162;
     ScriptedKeys keys(c.answer);
     Console console(25, nullptr, &keys);
-    TextFiles files;
-    auto failure = failureOf([&] { filterMessage(console, files, settings); });
+    auto fs = makePosixFileSystem();
+    auto failure = failureOf([&] { filterMessage(console, *fs, settings); });
     EXPECT_EQ(failure ? failure->message() : "", c.failure);
-    files.closeAll();
     EXPECT_EQ(readFile(c.diskName), capture);
     EXPECT_EQ(testing::filesIn("elsewhere"), std::vector<std::string>{"victim"});
     EXPECT_EQ(readFile("elsewhere/victim"), "my work");
@@ -376,18 +397,18 @@ TEST(MessageFilterTest, AContinuationLineTakesBackOnlyAnEmptyLine) {
        concat({{"'>>> Start of page 1.", "", "'>>> Continued on page 2 ", "'>>> Start of page 2.",
                 "", "text"},
                kClosing}),
-       {"text", ""}},
+       {"text"}},
       {"no empty line before the continuation line",
        concat({{"'>>> Start of page 1.", "", "first", "'>>> Continued on page 2 ",
                 "'>>> Start of page 2.", "", "second"},
                kClosing}),
-       {"first", "second", ""}},
+       {"first", "second"}},
       {"an empty page between two",
        concat({{"'>>> Start of page 1.", "", "first", "", "'>>> Continued on page 2 ",
                 "'>>> Start of page 2.", "", "'>>> Continued on page 3 ", "'>>> Start of page 3.",
                 "", "third"},
                kClosing}),
-       {"first", "third", ""}},
+       {"first", "third"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -411,17 +432,19 @@ TEST(MessageFilterTest, SpinnerTurnsAtColumn12ForEveryLineHandled) {
   ScriptedKeys keys;
   Console console(25, nullptr, &keys);
   console.write("Working...");
-  TextFiles files;
-  files.openFile("OUT", OpenMode::Output, 2);
+  auto fs = makePosixFileSystem();
+  writeFile("IN", "");
+  LineReader in(*fs, "IN");
+  auto out = std::make_unique<TextWriter>(*fs, "OUT", WriteMode::Replace);
   MessageFilter filter;
   const Lines texts = {"one", "tw_", "o", "three", "four"};
   const std::string spinner = "\xB3/-\\\xB3";
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    joinAndWrite(filter, console, files, texts[i]);
+    joinAndWrite(filter, console, {in, *out}, texts[i]);
     EXPECT_EQ(console.screen().at(1, 12).ch, static_cast<uint8_t>(spinner[i])) << i;
   }
   EXPECT_EQ(console.screen().rowText(1).substr(0, 10), "Working...");
-  files.closeAll();
+  out.reset();
   EXPECT_EQ(readFile("OUT"), crlf({"one", "two", "three", "four"}));
 }
 
@@ -443,10 +466,9 @@ TEST(MessageFilterTest, LineEndsComeFromTheLowestPageNotTheFirstInTheCapture) {
   TempDir dir;
   // Page 2, in LF, was saved before page 1, in CR LF.
   EXPECT_EQ(filterCapture(page(2, true, "\n") + page(1, false, "\r\n")).output,
-            "text 1\r\ntext 2\r\n\r\n");
+            "text 1\r\ntext 2\r\n");
   // Without page 1, page 2 (LF) sets them, though page 3 (CR LF) comes first.
-  EXPECT_EQ(filterCapture(page(3, true, "\r\n") + page(2, false, "\n")).output,
-            "text 2\ntext 3\n\n");
+  EXPECT_EQ(filterCapture(page(3, true, "\r\n") + page(2, false, "\n")).output, "text 2\ntext 3\n");
 }
 
 }  // namespace

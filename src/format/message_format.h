@@ -45,16 +45,18 @@ static_assert(kSnipBannerTop.substr(28, 8) == "| SNIP |" &&
 static_assert(kSnipBannerBytes == 124 && kPage1MarkerPosition == 162);
 
 // Marks of the pieces of a broken line: a plain piece ends in kPlainTail; a string piece
-// ends in kStringTail and its rest begins with a quote; the rest of a comment piece begins
-// with an apostrophe.
+// ends in kStringTail and its rest begins with a quote; a comment piece ends in kPlainTail
+// and its rest begins with an added apostrophe (pages of earlier versions gave a comment
+// piece no mark).
 inline constexpr std::string_view kPlainTail = "_";
 inline constexpr std::string_view kStringTail = "\"+_";
 
 // True for a line, as a reader sees it right-trimmed, that reads as a piece of a broken
 // line: longer than 2 characters, ending in "_" after a character other than a blank.
 bool endsLikeAPiece(std::string_view trimmed);
-// What the wrapper writes after a text line that ends like a piece, so that it reads back
-// as a whole line: a line that ends in "_" and exactly this one blank is whole.
+// What earlier versions of the wrapper wrote after a text line that ends like a piece, so
+// that it reads back as a whole line: a line that ends in "_" and exactly this one blank is
+// whole. The wrapper now writes the whole-line ":" of format/line_marks.h instead.
 inline constexpr std::string_view kWholeLineMark = " ";
 // True for a line as read, before the trim, that ends in "_" and exactly the whole-line mark.
 inline bool endsInWholeLineMark(std::string_view raw) {

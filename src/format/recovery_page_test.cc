@@ -158,27 +158,5 @@ TEST(RecoveryPage, DamageAnywhereIsDetected) {
   EXPECT_TRUE(parseRecoveryPage(contentOf(blanks)).has_value());
 }
 
-TEST(RecoveryRecorder, LateClosingWritesOverTheLastLineOfThePageBefore) {
-  RecoveryRecorder late;
-  late.beginPage();
-  late.addLine("page 1");
-  late.addLine("");
-  late.addLine("'>>> Continued on page 2 ");
-  late.endPage();
-  late.beginPage();
-  late.addLine("'>>> Start of page 2.");
-  late.reopenLastPage();
-  late.addLine("banner");
-  late.endPage();
-
-  RecoveryRecorder direct;
-  direct.beginPage();
-  direct.addLine("page 1");
-  direct.addLine("");
-  direct.addLine("banner");
-  direct.endPage();
-  EXPECT_EQ(late.finish(PostingFormat::Message, "A"), direct.finish(PostingFormat::Message, "A"));
-}
-
 }  // namespace
 }  // namespace tavrin

@@ -7,6 +7,7 @@
 #include "capture/page_cutter.h"
 #include "console/field_editor.h"
 #include "extract/script_extractor.h"
+#include "textio/line_reader.h"
 
 namespace tavrin {
 
@@ -26,8 +27,9 @@ constexpr std::string_view kWithoutPage1Question =
 
 }  // namespace
 
-DeepCapture proposeDeepCapture(Console& console, TextFiles& files, RunSettings& settings) {
-  const CaptureSearch search = searchWholeInput(console, files);
+DeepCapture proposeDeepCapture(Console& console, FileSystem& fs, RunSettings& settings) {
+  LineReader in(fs, {settings.inputName, settings.inputSpelling});
+  const CaptureSearch search = searchWholeInput(console, in);
   if (search.found == CaptureFound::Nothing) return {};
   if (search.found == CaptureFound::ScriptWithoutPage1) {
     // A find, like the others beyond the first bytes: a note can look like a page too.

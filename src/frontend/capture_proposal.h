@@ -7,7 +7,8 @@
 
 #include "common/run_settings.h"
 #include "console/console.h"
-#include "textio/text_files.h"
+#include "textio/file_name.h"
+#include "textio/file_system.h"
 
 namespace tavrin {
 
@@ -25,6 +26,6 @@ struct DeepCapture {
 // reading script." and "Missing: page 1." and the run is refused; N goes on as for a file
 // without a marker. The caller skips all of this when settings.answers.script says how to
 // write the file.
-DeepCapture proposeDeepCapture(Console& console, TextFiles& files, RunSettings& settings);
+DeepCapture proposeDeepCapture(Console& console, FileSystem& fs, RunSettings& settings);
 
 }  // namespace tavrin

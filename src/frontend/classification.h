@@ -8,7 +8,8 @@
 #include <string_view>
 
 #include "common/run_settings.h"
-#include "textio/text_files.h"
+#include "textio/file_name.h"
+#include "textio/file_system.h"
 
 namespace tavrin {
 
@@ -20,11 +21,19 @@ inline constexpr std::size_t kContentWindow = 20;
 inline constexpr int kMaxHighBytesInText = 12;
 
 // The class of a block of first bytes (numbered like Mode). For a script or a split
-// message, markerPosition is set to the 1-based position of the marker's first byte.
+// message, markerPosition is set to the 1-based position of the marker's first byte. A
+// marker that begins a line (or follows one Ctrl-Z there) decides, the script marker
+// before the page marker; a marker inside a line counts only when none begins a line; a
+// marker in a quoted line, or right after protecting leads at the start of a line, never
+// counts.
 Mode classifyBlock(std::string_view block, int64_t& markerPosition);
+// Binary or text content (EncodeBinary or WrapMessage), by the control and high bytes near
+// the start of block; markers play no part.
+Mode contentClass(std::string_view block);
 
-// classifyBlock on the first bytes of the file open on channel 1 (length bytes long);
-// sets settings.markerPosition for a script or a split message.
-Mode classifyInput(TextFiles& files, int64_t length, RunSettings& settings);
+// classifyBlock on the first bytes of the input (settings.inputName, length bytes long);
+// sets settings.markerPosition for a script or a split message. Without markersCount only
+// the content class is told.
+Mode classifyInput(FileSystem& fs, int64_t length, RunSettings& settings, bool markersCount = true);
 
 }  // namespace tavrin

@@ -59,6 +59,19 @@ TEST(Classification, BlocksByMarkersControlBytesAndHighBytes) {
       {"quoted script marker, then a page marker", ">" + script + "\n" + kPage, Mode::FilterMessage,
        57},
       {"a bar without its blank quotes nothing", "|" + kPage, Mode::FilterMessage, 2},
+      // A marker right after protecting leads at the start of a line is a protected text line.
+      {"page marker after a lead", "-" + kPage + " 1.\r\ntext", Mode::WrapMessage, 0},
+      {"script marker after leads and a Ctrl-Z", text(20) + "\n--\x1A" + script, Mode::WrapMessage,
+       0},
+      {"page marker after one Ctrl-Z begins its line", "\x1A" + kPage + " 1.", Mode::FilterMessage,
+       2},
+      // A marker that begins a line decides over any inside a line, before or after it.
+      {"quoted page, then the page", "> " + kPage + " 2.\r\n" + kPage + " 1.", Mode::FilterMessage,
+       26},
+      {"script marker inside a line, page marker beginning one", "x" + script + "\r\n" + kPage,
+       Mode::FilterMessage, 58},
+      {"a marker after a lead does not hide one inside a line", "-" + kPage + "\nx" + kPage,
+       Mode::FilterMessage, 22},
   };
   for (const Case& c : cases) {
     int64_t position = 0;
@@ -81,10 +94,10 @@ TEST(Classification, OnlyTheFirst4096BytesOfTheFileAreSearched) {
     std::string bytes = text(c.markerAt - 1) + marker;
     bytes += text(5000 - bytes.size());
     testing::writeFile("big.txt", bytes);
-    TextFiles files;
-    files.openFile("big.txt", OpenMode::Binary, 1);
+    auto fs = makePosixFileSystem();
     RunSettings settings;
-    EXPECT_EQ(classifyInput(files, 5000, settings), c.expected) << c.markerAt;
+    settings.inputName = "big.txt";
+    EXPECT_EQ(classifyInput(*fs, 5000, settings), c.expected) << c.markerAt;
     EXPECT_EQ(settings.markerPosition, c.markerPosition) << c.markerAt;
   }
 }

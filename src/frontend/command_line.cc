@@ -10,6 +10,7 @@
 #include "common/utf8.h"
 #include "console/output_channel.h"
 #include "frontend/input_selection.h"
+#include "textio/byte_reader.h"
 #include "textio/error_report.h"
 
 namespace tavrin {
@@ -36,7 +37,7 @@ constexpr std::string_view kUsage =
     "  -p, --prefix NAME     destination prefix, at most 6 characters\n"
     "  -o, --output NAME     name of the filtered text; - for standard output (the\n"
     "                        screen then goes to standard error)\n"
-    "  -t, --tabs N          expand tabs to N spaces, 1 to 9\n"
+    "  -t, --tabs N          expand tabs to N spaces, 1 to 9; 0 keeps tabs\n"
     "  -l, --page-length N   lines a page, 5 to 999\n"
     "  -r, --reserve N       lines kept free on the first page, 0 to 99\n"
     "  -R, --recovery        write a recovery page too, NAMER.BAS or NAMER.TV, that\n"
@@ -73,7 +74,7 @@ constexpr OptionSpec kOptions[] = {
     {'w', "wrap", OptionKind::Flag, 0, 0, 0, ""},
     {'p', "prefix", OptionKind::Name, 0, 0, 6, "prefix"},
     {'o', "output", OptionKind::Name, 0, 0, 0, "file name"},
-    {'t', "tabs", OptionKind::Number, 1, 9, 0, "tab width"},
+    {'t', "tabs", OptionKind::Number, 0, 9, 0, "tab width"},
     {'l', "page-length", OptionKind::Number, 5, 999, 0, "page length"},
     {'r', "reserve", OptionKind::Number, 0, 99, 0, "number of reserved lines"},
     {'R', "recovery", OptionKind::Flag, 0, 0, 0, ""},
@@ -220,14 +221,13 @@ CommandLine refused(CommandLine line) {
 }
 
 // True when the name opens for reading: an existing file.
-bool namesExistingFile(TextFiles& files, const std::string& name) {
+bool namesExistingFile(FileSystem& fs, const std::string& name) {
   if (name.empty()) return false;
   try {
-    files.openFile(name, OpenMode::Input, 1);
+    ByteReader opened(fs, name);
   } catch (const TavrinError&) {
     return false;
   }
-  files.closeFile(1);
   return true;
 }
 
@@ -277,18 +277,19 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, bool utf8) {
 }
 
 bool screenOnStandardError(const CommandLine& line) {
-  return line.json || line.quiet || (line.answers.output && *line.answers.output == kStandardStreamName);
+  return line.json || line.quiet ||
+         (line.answers.output && *line.answers.output == kStandardStreamName);
 }
 
-CommandLine readCommandLine(TextFiles& files, const std::vector<std::string>& args, bool utf8) {
+CommandLine readCommandLine(FileSystem& fs, const std::vector<std::string>& args, bool utf8) {
   const std::string tail = commandTail(args);
   const std::string upperTail = upperCase(tail);
   CommandLine plain;
   plain.words = args;
   CommandLine line = parseCommandLine(args, utf8);
   const bool onlyWords = line.action == CommandAction::Run && line.words == args;
-  if (onlyWords || namesExistingFile(files, commandTailAsGiven(args)) ||
-      namesExistingFile(files, tail)) {
+  if (onlyWords || namesExistingFile(fs, commandTailAsGiven(args)) ||
+      namesExistingFile(fs, tail)) {
     return plain;
   }
   if (upperTail == "--HELP" || upperTail == "-H") line.action = CommandAction::Help;

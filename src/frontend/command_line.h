@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "common/run_settings.h"
-#include "textio/text_files.h"
+#include "textio/file_name.h"
+#include "textio/file_system.h"
 
 namespace tavrin {
 
@@ -45,7 +46,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, bool utf8 = f
 // parseCommandLine, except that a command line that, taken whole as the command tail,
 // names an existing file is that file's name and answers nothing; and a tail of exactly
 // --help, -h or --version, in any case, asks for help or the version.
-CommandLine readCommandLine(TextFiles& files, const std::vector<std::string>& args,
+CommandLine readCommandLine(FileSystem& fs, const std::vector<std::string>& args,
                             bool utf8 = false);
 
 // The text --help prints.

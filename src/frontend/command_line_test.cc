@@ -51,6 +51,7 @@ TEST(CommandLine, OptionsFillTheAnswersAndTheRestAreWords) {
   EXPECT_EQ(c.answers.reservedLines, 99);
   EXPECT_EQ(c.answers.prefix, "-x");
   EXPECT_EQ(parseCommandLine({"-l5", "-t1"}).answers.pageLength, 5);
+  EXPECT_EQ(parseCommandLine({"-t0"}).answers.tabWidth, 0);  // tabs kept
   EXPECT_EQ(parseCommandLine({"-p", "SIXSIX"}).answers.prefix, "SIXSIX");
   // Six characters as the field counts them: UTF-8 characters in a UTF-8 locale.
   const std::string umlauts = "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA4\xC3\xB6\xC3\xBC";
@@ -98,8 +99,8 @@ TEST(CommandLine, BadOptionsAreRefusedWithOneLine) {
             "\"1e2\""},
            {{"-l", "+60"},
             "option -l takes a page length from 5 to 999 in decimal digits, not \"+60\""},
-           {{"-t", "0"}, "option -t takes a tab width from 1 to 9 in decimal digits, not \"0\""},
-           {{"-t", ""}, "option -t takes a tab width from 1 to 9 in decimal digits, not \"\""},
+           {{"-t", "10"}, "option -t takes a tab width from 0 to 9 in decimal digits, not \"10\""},
+           {{"-t", ""}, "option -t takes a tab width from 0 to 9 in decimal digits, not \"\""},
            {{"-r", "100"},
             "option -r takes a number of reserved lines from 0 to 99 in decimal digits, not "
             "\"100\""},
@@ -121,7 +122,8 @@ TEST(CommandLine, AnExistingFileOfTheWholeTailWins) {
   TempDir dir;
   writeFile("-y notes", "x");
   writeFile("--help", "x");
-  TextFiles files;
+  auto fs = makePosixFileSystem();
+  const std::size_t open = testing::openDescriptorCount();
   struct Case {
     std::vector<std::string> args;
     CommandAction action;
@@ -138,13 +140,13 @@ TEST(CommandLine, AnExistingFileOfTheWholeTailWins) {
            {{"--Version "}, CommandAction::Version, {}, false},
            {{"-z"}, CommandAction::Refuse, {}, false},
        }) {
-    const CommandLine line = readCommandLine(files, c.args);
+    const CommandLine line = readCommandLine(*fs, c.args);
     EXPECT_EQ(line.action, c.action) << c.args[0];
     if (c.action != CommandAction::Run) continue;
     EXPECT_EQ(line.words, c.words) << c.args[0];
     EXPECT_EQ(line.answers.yes, c.yes) << c.args[0];
   }
-  EXPECT_FALSE(files.isOpen(1));
+  EXPECT_EQ(testing::openDescriptorCount(), open);  // the look left nothing open
 }
 
 }  // namespace

@@ -17,7 +17,6 @@
 #include "frontend/program_flow.h"
 #include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
-#include "textio/text_files.h"
 
 namespace tavrin {
 namespace {
@@ -53,10 +52,7 @@ RunOutcome runProgramWith(const Files& before, const std::vector<std::string>& a
   ScriptedKeys keys(typed);
   Console console(300, nullptr, &keys);
   RunOutcome run;
-  {
-    TextFiles files(faulty);
-    run.status = runProgram(console, files, args, false);
-  }
+  { run.status = runProgram(console, faulty, args, false); }
   for (int row = 1; row <= console.screen().rows; ++row) {
     if (!console.screen().rowIsBlank(row)) run.rows.push_back(console.screen().rowText(row));
   }

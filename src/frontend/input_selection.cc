@@ -6,6 +6,7 @@
 #include "common/text.h"
 #include "common/utf8.h"
 #include "console/field_editor.h"
+#include "textio/byte_reader.h"
 #include "textio/file_errors.h"
 
 namespace tavrin {
@@ -36,25 +37,16 @@ bool namesStandardInput(std::string_view name) {
          name == "/proc/self/fd/0";
 }
 
-int64_t probeInputFile(TextFiles& files, const FileName& name) {
+int64_t probeInputFile(FileSystem& fs, const FileName& name) {
   // Inputs are opened read-only: a missing file is told apart from every other failure
-  // without creating anything.
+  // without creating anything. A pipe has no length and is read once: it is read as it
+  // comes into a temporary file, which is then the input.
   try {
-    if (name.given == kStandardInputName) {
-      files.openStandardInput(1);
-    } else {
-      files.openFile(name, OpenMode::Binary, 1);
-    }
+    return openInputForRun(fs, name);
   } catch (const FileError& error) {
     if (error.kind() == FileFailure::NotFound) return 0;
     throw;
   }
-  // A pipe has no length and is read once: it is read as it comes into a temporary file,
-  // which is then the input.
-  if (files.inOrderOnly(1)) files.readIntoScratch(1, name);
-  int64_t length = files.fileLength(1);
-  if (length == 0) files.closeFile(1);
-  return length;
 }
 
 namespace {
@@ -62,13 +54,13 @@ namespace {
 // The length of the file spelled so, with settings.inputName and settings.inputSpelling set
 // to it; 0 when there is none or it is empty. A spelling with its blanks kept is an extra
 // try: a failure to open it is no more than no such file.
-int64_t probeSpelling(TextFiles& files, const std::string& spelling, RunSettings& settings,
+int64_t probeSpelling(FileSystem& fs, const std::string& spelling, RunSettings& settings,
                       bool extraTry) {
   if (spelling.empty()) return 0;
   settings.inputSpelling = spelling;
   settings.inputName = upperCase(spelling);
   try {
-    return probeInputFile(files, {settings.inputName, settings.inputSpelling});
+    return probeInputFile(fs, {settings.inputName, settings.inputSpelling});
   } catch (const FileError&) {
     if (!extraTry) throw;
     return 0;
@@ -77,7 +69,7 @@ int64_t probeSpelling(TextFiles& files, const std::string& spelling, RunSettings
 
 }  // namespace
 
-InputSelection selectInputFile(Console& console, TextFiles& files, std::string& tail,
+InputSelection selectInputFile(Console& console, FileSystem& fs, std::string& tail,
                                RunSettings& settings, const std::string& tailAsGiven) {
   for (;;) {
     // A command-line name is looked up with every byte it has before it is trimmed; an
@@ -101,14 +93,14 @@ InputSelection selectInputFile(Console& console, TextFiles& files, std::string& 
       if (untrimmed == trimmed) untrimmed.clear();
     }
     if (untrimmedFirst) {
-      if (int64_t length = probeSpelling(files, untrimmed, settings, true)) return {length, false};
+      if (int64_t length = probeSpelling(fs, untrimmed, settings, true)) return {length, false};
     }
     // Standard input that carries the data answers no prompt: each takes its option or
     // its default.
     if (namesStandardInput(trimmed)) settings.answers.yes = true;
-    if (int64_t length = probeSpelling(files, trimmed, settings, false)) return {length, false};
+    if (int64_t length = probeSpelling(fs, trimmed, settings, false)) return {length, false};
     if (!untrimmedFirst) {
-      if (int64_t length = probeSpelling(files, untrimmed, settings, true)) return {length, false};
+      if (int64_t length = probeSpelling(fs, untrimmed, settings, true)) return {length, false};
     }
     console.setColor(kMessageColor);
     console.writeResult(kFileNotFoundLine);

@@ -9,7 +9,8 @@
 
 #include "common/run_settings.h"
 #include "console/console.h"
-#include "textio/text_files.h"
+#include "textio/file_name.h"
+#include "textio/file_system.h"
 
 namespace tavrin {
 
@@ -32,12 +33,12 @@ std::string commandTailAsGiven(const std::vector<std::string>& args);
 // The name reads standard input: "-", or a name of the system for it (/dev/stdin).
 bool namesStandardInput(std::string_view name);
 
-// The length of the named file, opened on channel 1 in binary mode and left at its first
-// byte; 0 when there is no such file or it is empty (then nothing stays open, and nothing is
-// created or deleted). Other failures (no such directory, a directory, no read access)
-// are thrown. "-" is standard input; an input that can be read in order only (a pipe,
-// standard input, a named pipe) is read into a temporary file that then stands for it.
-int64_t probeInputFile(TextFiles& files, const FileName& name);
+// The length of the named file, opened read-only; 0 when there is no such file or it is
+// empty (nothing is created or deleted). Other failures (no such directory, a directory, no
+// read access) are thrown. "-" is standard input; an input that can be read in order only
+// (a pipe, standard input, a named pipe) is read into a temporary file that then stands
+// for it.
+int64_t probeInputFile(FileSystem& fs, const FileName& name);
 
 struct InputSelection {
   int64_t length = 0;  // the file's length; 0 when the run ends at the prompt
@@ -48,11 +49,11 @@ struct InputSelection {
 };
 
 // Sets settings.inputName (upper case) and settings.inputSpelling (as given) to an
-// existing, non-empty file, open on channel 1, and gives its length. tail, the command-line
+// existing, non-empty file and gives its length. tail, the command-line
 // name, is tried once and then emptied; tailAsGiven, its bytes before the cut and the
 // trimming, is looked up before it. An answer is looked up trimmed, then with its blanks
 // when the trimmed name is no file. An empty name ends the run at the prompt.
-InputSelection selectInputFile(Console& console, TextFiles& files, std::string& tail,
+InputSelection selectInputFile(Console& console, FileSystem& fs, std::string& tail,
                                RunSettings& settings, const std::string& tailAsGiven = {});
 
 // baseName (the name the script carries) and defaultPrefix from settings.inputName.

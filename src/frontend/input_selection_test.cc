@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "common/tavrin_error.h"
 #include "common/text.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
+#include "textio/byte_reader.h"
 
 namespace tavrin {
 namespace {
@@ -77,13 +79,15 @@ TEST(InputSelection, DerivedNamesDropDirectoriesAndCutThePrefix) {
 struct Selection {
   explicit Selection(std::string_view typed) : keys(typed), console(25, nullptr, &keys) {}
   int64_t run(std::string tail) { return select(std::move(tail)).length; }
-  InputSelection select(std::string tail) {
-    return selectInputFile(console, files, tail, settings);
-  }
+  InputSelection select(std::string tail) { return selectInputFile(console, *fs, tail, settings); }
   ScriptedKeys keys;
   Console console;
-  TextFiles files;
+  std::unique_ptr<FileSystem> fs = makePosixFileSystem();
   RunSettings settings;
+  // The first bytes of the input chosen, read by the names the selection settled on.
+  std::string chosen(std::size_t n) {
+    return ByteReader(*fs, {settings.inputName, settings.inputSpelling}).readUpTo(n);
+  }
 };
 
 TEST(InputSelection, MissingCommandLineFileIsReportedOnceThenAskedFor) {
@@ -96,8 +100,7 @@ TEST(InputSelection, MissingCommandLineFileIsReportedOnceThenAskedFor) {
   EXPECT_EQ(s.console.screen().at(1, 4).fg, 7);
   EXPECT_EQ(s.console.screen().rowText(2), "Input filename (text/binary)?  Hello.txt");
   EXPECT_TRUE(s.console.screen().rowIsBlank(3));
-  EXPECT_TRUE(s.files.isOpen(1));
-  EXPECT_EQ(s.files.readUpTo(1, 5), "hello");
+  EXPECT_EQ(s.chosen(5), "hello");
   EXPECT_FALSE(fileExists("MISSING.BIN"));
   EXPECT_FALSE(fileExists("missing.bin"));
 }
@@ -125,7 +128,7 @@ TEST(InputSelection, TheSpellingGivenComesFirst) {
     Selection s(c.typed);
     ASSERT_GT(s.run(c.tail), 0);
     EXPECT_EQ(s.settings.inputName, upperCase(c.read));
-    EXPECT_EQ(s.files.readUpTo(1, 100), c.read + "\r\n");
+    EXPECT_EQ(s.chosen(100), c.read + "\r\n");
   }
 }
 
@@ -136,7 +139,6 @@ TEST(InputSelection, EmptyFileCountsAsMissingAndStays) {
   EXPECT_EQ(s.run(""), 0);
   EXPECT_EQ(s.console.screen().rowText(2), "   File not found.");
   EXPECT_EQ(s.console.screen().rowText(3), "Input filename (text/binary)?");
-  EXPECT_FALSE(s.files.isOpen(1));
   ASSERT_TRUE(fileExists("EMPTY.TXT"));
   EXPECT_EQ(std::filesystem::file_size("EMPTY.TXT"), 0u);
 }
@@ -225,11 +227,10 @@ TEST(InputSelection, ReadOnlyFilesAreFoundUnreadableOnesRefused) {
   writeFile("locked.bin", "secret");
   chmod("locked.bin", 0);
   const int result = testing::runUnprivileged([] {
-    TextFiles files;
-    if (probeInputFile(files, "READONLY.BIN") != 6 || !files.isOpen(1)) return 1;
-    files.closeAll();
+    auto fs = makePosixFileSystem();
+    if (probeInputFile(*fs, "READONLY.BIN") != 6) return 1;
     try {
-      probeInputFile(files, "LOCKED.BIN");
+      probeInputFile(*fs, "LOCKED.BIN");
       return 2;
     } catch (const TavrinError& error) {
       return error.message() == kPermissionDenied ? 0 : 3;

@@ -16,6 +16,7 @@
 #include "frontend/settings_prompts.h"
 #include "split/message_splitter.h"
 #include "textio/error_report.h"
+#include "textio/joined_inputs.h"
 
 namespace tavrin {
 
@@ -26,11 +27,11 @@ constexpr std::string_view kSeveralWithoutCapture =
     "Several inputs hold no capture; name one file to encode or wrap.";
 
 // Runs one mode to its end and returns the exit status; a reader's outcome goes to read.
-int runMode(Console& console, TextFiles& files, Mode mode, const RunSettings& settings,
+int runMode(Console& console, FileSystem& fs, Mode mode, const RunSettings& settings,
             ReadOutcome* read) {
   switch (mode) {
     case Mode::EncodeBinary: {
-      ScriptWriter writer(console, files, settings);
+      ScriptWriter writer(console, fs, settings);
       beginScript(writer);
       encodeInput(writer);
       writeTrailer(writer);
@@ -38,40 +39,31 @@ int runMode(Console& console, TextFiles& files, Mode mode, const RunSettings& se
       break;
     }
     case Mode::ExtractScript:
-      return extractScript(console, files, settings, read);
+      return extractScript(console, fs, settings, read);
     case Mode::FilterMessage:
-      return filterMessage(console, files, settings, read);
+      return filterMessage(console, fs, settings, read);
     case Mode::WrapMessage:
-      splitMessage(console, files, settings);
+      splitMessage(console, fs, settings);
       break;
   }
   return kNormalExitStatus;
-}
-
-// Closes every file after a failure; a second failure while doing so changes nothing.
-void closeAfterFailure(TextFiles& files) {
-  try {
-    files.closeAll();
-  } catch (...) {
-  }
 }
 
 }  // namespace
 
 void initSharedTables(Console& console) { console.setCursorVisible(false); }
 
-ModeChoice chooseMode(Console& console, TextFiles& files, const std::vector<std::string>& args,
+ModeChoice chooseMode(Console& console, FileSystem& fs, const std::vector<std::string>& args,
                       RunSettings& settings) {
-  return chooseMode(console, readCommandLine(files, args, console.utf8Text()), files, settings);
+  return chooseMode(console, readCommandLine(fs, args, console.utf8Text()), fs, settings);
 }
 
 namespace {
 
 // The words of the command line as several inputs: when, joined as one name, they name no
 // file, and each names a file or a directory (one directory alone too).
-std::optional<InputList> severalInputs(TextFiles& files, const std::vector<std::string>& words) {
+std::optional<InputList> severalInputs(FileSystem& fs, const std::vector<std::string>& words) {
   if (words.empty()) return std::nullopt;
-  FileSystem& fs = files.fileSystem();
   for (const std::string& whole : {commandTailAsGiven(words), commandTail(words)}) {
     if (std::optional<EntryInfo> info = fs.targetOf(whole); info && info->type == EntryType::File) {
       return std::nullopt;
@@ -84,27 +76,26 @@ std::optional<InputList> severalInputs(TextFiles& files, const std::vector<std::
 
 // The run on several inputs, read as one capture: the first bytes, then the whole of it
 // searched, tell a capture; anything else is no input for encoding or wrapping.
-ModeChoice chooseForSeveral(Console& console, TextFiles& files, InputList list,
+ModeChoice chooseForSeveral(Console& console, FileSystem& fs, InputList list,
                             RunSettings& settings) {
   // The run's name: the directory given, else the first input.
   settings.inputSpelling = !list.directoryGiven.empty() ? list.directoryGiven
                            : list.size() > 0            ? list.path(0)
                                                         : std::string("-");
   settings.inputName = upperCase(settings.inputSpelling);
-  files.joinInputs(1, list.size(), [&list](std::size_t i) { return list.path(i); },
-                   {settings.inputName, settings.inputSpelling});
-  const int64_t length = files.fileLength(1);
+  const int64_t length = joinInputs(
+      fs, list.size(), [&list](std::size_t i) { return list.path(i); }, settings.inputSpelling);
   console.writeLine();
   deriveNames(settings);
   ModeChoice choice;
   choice.several = std::move(list);
   if (length > 0 && !settings.answers.script) {
-    const Mode found = classifyInput(files, length, settings);
+    const Mode found = classifyInput(fs, length, settings, true);
     if (found == Mode::ExtractScript || found == Mode::FilterMessage) {
       choice.mode = found;
       return choice;
     }
-    const DeepCapture deep = proposeDeepCapture(console, files, settings);
+    const DeepCapture deep = proposeDeepCapture(console, fs, settings);
     choice.withoutPage1 = deep.refused;
     choice.mode = deep.mode;
     if (deep.mode || deep.refused) {
@@ -120,28 +111,31 @@ ModeChoice chooseForSeveral(Console& console, TextFiles& files, InputList list,
 
 }  // namespace
 
-ModeChoice chooseMode(Console& console, const CommandLine& line, TextFiles& files,
+ModeChoice chooseMode(Console& console, const CommandLine& line, FileSystem& fs,
                       RunSettings& settings) {
   if (line.action != CommandAction::Run) return {std::nullopt, commandLineStatus(line.action)};
   settings.answers = line.answers;
   settings.utf8Names = console.utf8Text();
   std::string tail = commandTail(line.words);
   showBanner(console);
-  if (std::optional<InputList> several = severalInputs(files, line.words)) {
-    return chooseForSeveral(console, files, std::move(*several), settings);
+  if (std::optional<InputList> several = severalInputs(fs, line.words)) {
+    return chooseForSeveral(console, fs, std::move(*several), settings);
   }
   const InputSelection input =
-      selectInputFile(console, files, tail, settings, commandTailAsGiven(line.words));
+      selectInputFile(console, fs, tail, settings, commandTailAsGiven(line.words));
   if (input.length == 0) {
     return {std::nullopt, input.answersEnded ? kNothingDoneExitStatus : kNormalExitStatus};
   }
   console.writeLine();
   deriveNames(settings);
-  Mode found = classifyInput(files, input.length, settings);
+  // Told to encode or to wrap, the run writes the file as told even when its first bytes
+  // hold a marker: it is then a text about captures.
+  const bool told = settings.answers.script.has_value();
+  Mode found = classifyInput(fs, input.length, settings, !told);
   if (found == Mode::ExtractScript || found == Mode::FilterMessage) return {found};
   // Told how to write the file, the run does not look for a capture deeper in it.
-  if (!settings.answers.script) {
-    const DeepCapture deep = proposeDeepCapture(console, files, settings);
+  if (!told) {
+    const DeepCapture deep = proposeDeepCapture(console, fs, settings);
     if (deep.refused) return {std::nullopt, kErrorExitStatus, true};
     if (deep.mode) return {deep.mode};
   }
@@ -156,20 +150,21 @@ namespace {
 // The end step around the choice of mode and the mode itself: every file closed, and a
 // failure anywhere shown with the error report.
 template <class Choose>
-int runChosen(Console& console, TextFiles& files, bool screenIsTerminal, Choose choose,
+int runChosen(Console& console, FileSystem& fs, bool screenIsTerminal, Choose choose,
               RunRecord* record = nullptr) {
   RunSettings settings;
   RunRecord unused;
   RunRecord& r = record != nullptr ? *record : unused;
   std::optional<InputList> several;  // the inputs of a run on several
-  if (record != nullptr) files.noteWrittenFiles();
+  if (record != nullptr) fs.noteWrittenFiles();
   const auto settle = [&](int status) {
+    fs.dropStandIn();  // a copy of the input, in a temporary file: closed with the run
     if (!settings.inputSpelling.empty()) r.inputs = {settings.inputSpelling};
     if (several && record != nullptr) {
       r.inputs.clear();
       for (std::size_t i = 0; i < several->size(); ++i) r.inputs.push_back(several->path(i));
     }
-    r.files = files.writtenFiles();
+    r.files = fs.writtenFiles();
     r.status = status;
     if (r.read && !r.read->failure.empty()) {
       r.failed = true;
@@ -192,10 +187,9 @@ int runChosen(Console& console, TextFiles& files, bool screenIsTerminal, Choose 
       if (choice.mode) {
         r.mode = choice.mode;
         ReadOutcome read;
-        status = runMode(console, files, *choice.mode, settings, &read);
+        status = runMode(console, fs, *choice.mode, settings, &read);
         if (read.cut || !read.failure.empty()) r.read = read;
       }
-      files.closeAll();
       return settle(status);
     } catch (const std::bad_alloc&) {
       throw TavrinError(kOutOfStringSpace);
@@ -203,7 +197,6 @@ int runChosen(Console& console, TextFiles& files, bool screenIsTerminal, Choose 
   } catch (const TavrinError& error) {
     // With --yes the run never waits for a key, "Hit any key" included.
     showErrorReport(console, error, screenIsTerminal && !settings.answers.yes);
-    closeAfterFailure(files);
     settle(kErrorExitStatus);
     r.failed = true;
     r.error = error.reportLine();
@@ -213,18 +206,17 @@ int runChosen(Console& console, TextFiles& files, bool screenIsTerminal, Choose 
 
 }  // namespace
 
-int runProgram(Console& console, TextFiles& files, const std::vector<std::string>& args,
+int runProgram(Console& console, FileSystem& fs, const std::vector<std::string>& args,
                bool screenIsTerminal) {
-  return runChosen(console, files, screenIsTerminal, [&](RunSettings& settings) {
-    return chooseMode(console, files, args, settings);
-  });
+  return runChosen(console, fs, screenIsTerminal,
+                   [&](RunSettings& settings) { return chooseMode(console, fs, args, settings); });
 }
 
-int runProgram(Console& console, TextFiles& files, const CommandLine& line, bool screenIsTerminal,
+int runProgram(Console& console, FileSystem& fs, const CommandLine& line, bool screenIsTerminal,
                RunRecord* record) {
   return runChosen(
-      console, files, screenIsTerminal,
-      [&](RunSettings& settings) { return chooseMode(console, line, files, settings); }, record);
+      console, fs, screenIsTerminal,
+      [&](RunSettings& settings) { return chooseMode(console, line, fs, settings); }, record);
 }
 
 }  // namespace tavrin

@@ -12,7 +12,8 @@
 #include "frontend/command_line.h"
 #include "frontend/input_list.h"
 #include "frontend/run_record.h"
-#include "textio/text_files.h"
+#include "textio/file_name.h"
+#include "textio/file_system.h"
 
 namespace tavrin {
 
@@ -35,20 +36,20 @@ struct ModeChoice {
 // classifies the input and, for a binary or text input, asks the settings. A command line
 // that is not a run (--help, --version, a bad option) ends at once with its status, with
 // nothing shown: main answers those before the console is set up.
-ModeChoice chooseMode(Console& console, TextFiles& files, const std::vector<std::string>& args,
+ModeChoice chooseMode(Console& console, FileSystem& fs, const std::vector<std::string>& args,
                       RunSettings& settings);
 // The same for a command line already read (main reads it once, before the console).
-ModeChoice chooseMode(Console& console, const CommandLine& line, TextFiles& files,
+ModeChoice chooseMode(Console& console, const CommandLine& line, FileSystem& fs,
                       RunSettings& settings);
 
 // Runs the whole program on args (the command-line arguments after the program name) and
 // returns its exit status: 0 for every normal end, 1 after an error report or when nothing
 // was done.
-int runProgram(Console& console, TextFiles& files, const std::vector<std::string>& args,
+int runProgram(Console& console, FileSystem& fs, const std::vector<std::string>& args,
                bool screenIsTerminal);
 // The same for a command line already read; record, when given, gets the run's result
 // (files written included), all but the exit status of a write error after the run.
-int runProgram(Console& console, TextFiles& files, const CommandLine& line, bool screenIsTerminal,
+int runProgram(Console& console, FileSystem& fs, const CommandLine& line, bool screenIsTerminal,
                RunRecord* record = nullptr);
 
 }  // namespace tavrin

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <iterator>
+#include <memory>
 
 #include "console/signal_record.h"
 #include "format/script_format.h"
@@ -19,13 +20,13 @@ struct Choice {
   Choice(std::vector<std::string> args, std::string_view typed)
       : keys(typed), console(25, nullptr, &keys) {
     initSharedTables(console);
-    ModeChoice choice = chooseMode(console, files, args, settings);
+    ModeChoice choice = chooseMode(console, *fs, args, settings);
     mode = choice.mode;
     status = choice.status;
   }
   ScriptedKeys keys;
   Console console;
-  TextFiles files;
+  std::unique_ptr<FileSystem> fs = makePosixFileSystem();
   RunSettings settings;
   std::optional<Mode> mode;
   int status = -1;
@@ -66,7 +67,6 @@ TEST(ProgramFlow, BinaryAndTextInputsGoOnToTheSettings) {
   EXPECT_EQ(choice.settings.inputLength, 64);
   EXPECT_EQ(choice.console.screen().rowText(15),
             "I recommend using the binary script (Y) on this file.");
-  EXPECT_TRUE(choice.files.isOpen(1));
 }
 
 TEST(ProgramFlow, EmptyNameEndsWithoutAMode) {
@@ -92,17 +92,18 @@ TEST(ProgramFlow, RunEndsWithStatus0OrWithTheReportAndStatus1) {
   };
   for (const Case& c :
        {Case{"data.bin", "\r", 1, "Sorry -- Tavrin! doesn't support huge scripts yet."},
-        Case{"folder", "", 1, "Path/File access error"},
+        // A directory on the command line stands for its files: none here.
+        Case{"folder", "", 1, "Several inputs hold no capture"},
         Case{"missing.bin", "", 1, "Input filename"},
         Case{"missing.bin", "\r", 0, "Input filename"}}) {
     ScriptedKeys keys(c.typed);
     Console console(40, nullptr, &keys);
-    TextFiles files;
-    EXPECT_EQ(runProgram(console, files, {c.arg}, false), c.status) << c.arg << c.typed;
+    auto fs = makePosixFileSystem();
+    const std::size_t open = testing::openDescriptorCount();
+    EXPECT_EQ(runProgram(console, *fs, {c.arg}, false), c.status) << c.arg << c.typed;
     EXPECT_EQ(console.screen().rowText(console.cursorRow() - 1).rfind(c.lastLine, 0), 0u)
         << console.screen().rowText(console.cursorRow() - 1);
-    EXPECT_FALSE(files.isOpen(1));
-    EXPECT_FALSE(files.isOpen(2));
+    EXPECT_EQ(testing::openDescriptorCount(), open);  // every file closed
   }
   // Nothing was written.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
@@ -115,8 +116,9 @@ TEST(ProgramFlow, BinaryScriptRunEndsWithTheSummaryLine) {
   writeFile("DATA.BIN", std::string("\0\0\0\xFF", 4));
   ScriptedKeys keys;  // every answer is Enter: the recommended Y and the defaults
   Console console(25, nullptr, &keys);
-  TextFiles files;
-  EXPECT_EQ(runProgram(console, files, {"data.bin"}, false), 0);
+  auto fs = makePosixFileSystem();
+  const std::size_t open = testing::openDescriptorCount();
+  EXPECT_EQ(runProgram(console, *fs, {"data.bin"}, false), 0);
   const std::string page = testing::readFile("DATA1.BAS");
   EXPECT_NE(page.find("\r\nG\"*$d\"\r\nN=4:K=255:IF LEN(C$)<>6 THEN"), std::string::npos);
   EXPECT_FALSE(testing::fileExists("DATA2.BAS"));
@@ -124,8 +126,7 @@ TEST(ProgramFlow, BinaryScriptRunEndsWithTheSummaryLine) {
   while (last > 1 && console.screen().rowIsBlank(last)) --last;
   EXPECT_EQ(console.screen().rowText(last), " 12 lines in 1 file(s) written.");
   EXPECT_EQ(console.screen().rowText(last - 2), "Now writing: DATA1.BAS");
-  EXPECT_FALSE(files.isOpen(1));
-  EXPECT_FALSE(files.isOpen(2));
+  EXPECT_EQ(testing::openDescriptorCount(), open);  // every file closed
 }
 
 // Every mode looks at the signals as it goes, and an ending signal passes through every
@@ -140,9 +141,9 @@ TEST(ProgramFlow, AnEndingSignalStopsEachModeInItsLoop) {
     // A script and a split message to read back, made by full runs.
     ScriptedKeys keys;
     Console console(25, nullptr, &keys);
-    TextFiles files;
-    ASSERT_EQ(runProgram(console, files, {"data.bin"}, false), 0);
-    ASSERT_EQ(runProgram(console, files, {"notes.txt"}, false), 0);
+    auto fs = makePosixFileSystem();
+    ASSERT_EQ(runProgram(console, *fs, {"data.bin"}, false), 0);
+    ASSERT_EQ(runProgram(console, *fs, {"notes.txt"}, false), 0);
   }
   std::filesystem::create_directory("out");
   std::filesystem::current_path("out");
@@ -153,9 +154,9 @@ TEST(ProgramFlow, AnEndingSignalStopsEachModeInItsLoop) {
     console.setSignalCheck([&] {
       if (++looks == 3) throw EndingSignal{SIGINT};
     });
-    TextFiles files;
+    auto fs = makePosixFileSystem();
     try {
-      runProgram(console, files, {input}, false);
+      runProgram(console, *fs, {input}, false);
       ADD_FAILURE() << input << ": the run went to its end";
     } catch (const EndingSignal& ending) {
       EXPECT_EQ(ending.number, SIGINT) << input;

@@ -10,14 +10,14 @@
 
 #include "capture/read_outcome.h"
 #include "common/run_settings.h"
-#include "textio/text_files.h"
+#include "textio/file_system.h"
 
 namespace tavrin {
 
 struct RunRecord {
   std::optional<Mode> mode;                   // nothing when the run ended before a mode
   std::vector<std::string> inputs;            // the input's name as given or typed
-  std::vector<TextFiles::WrittenFile> files;  // the files written, as closed
+  std::vector<WrittenFile> files;   // the files written, as closed
   bool failed = false;  // a failure was reported: the error report or the reader's own words
   std::string error;    // that report's line
   std::optional<ReadOutcome> read;  // a capture's reading: what its pages told

@@ -5,6 +5,7 @@
 #include "common/tavrin_error.h"
 #include "common/text.h"
 #include "console/field_editor.h"
+#include "split/line_wrapper.h"
 #include "textio/numeric_reading.h"
 
 namespace tavrin {
@@ -33,6 +34,7 @@ constexpr int kPageLengthWidth = 3;
 constexpr int kReservedWidth = 2;
 
 constexpr int kDefaultTabWidth = 4;
+constexpr std::string_view kKeepTabsAnswer = "0";
 constexpr int kDefaultPageLength = 85;
 constexpr int kMinPageLength = 5;
 constexpr int kDefaultReservedLines = 5;
@@ -113,10 +115,12 @@ std::optional<Mode> askRunSettings(Console& console, Mode recommended, int64_t i
   console.writeLine();
 
   if (mode == Mode::WrapMessage) {
-    std::optional<int> tabWidth =
-        numericValue(askField(console, kTabPrompt, kTabWidthWidth, given(answers.tabWidth), yes));
-    settings.tabWidth = tabWidth.value_or(0);
-    if (settings.tabWidth <= 0) {
+    const std::string answer =
+        askField(console, kTabPrompt, kTabWidthWidth, given(answers.tabWidth), yes);
+    // The answer 0 itself keeps tabs; anything else that reads as 0 takes the default.
+    const bool keepTabs = trimBlanks(answer) == kKeepTabsAnswer;
+    settings.tabWidth = keepTabs ? kKeepTabs : numericValue(answer).value_or(0);
+    if (settings.tabWidth <= 0 && !keepTabs) {
       settings.tabWidth = kDefaultTabWidth;
       reshow(console, kTabColumn, kTabReshown);
     }

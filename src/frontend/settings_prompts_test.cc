@@ -141,7 +141,8 @@ TEST(SettingsPrompts, NumericFieldsHaveTheirOwnThresholds) {
   const std::string page = "Page length [85]? ";
   const std::string reserved = "Lines to reserve on first message [5]? ";
   for (const Case& c : std::vector<Case>{
-           {Tab, "0", 4, tab + "4"},
+           {Tab, "0", 0, tab + "0"},  // the answer 0 itself keeps tabs
+           {Tab, "", 4, tab + "4"},
            {Tab, "x", 4, tab + "4"},
            {Tab, "-", 4, tab + "4"},
            {Tab, "9", 9, tab + "9"},

@@ -10,12 +10,20 @@
 #include "common/shared_tables.h"
 #include "common/tavrin_error.h"
 #include "common/text.h"
+#include "common/utf8.h"
+#include "format/line_marks.h"
 
 namespace tavrin {
 namespace {
 
 constexpr std::string_view kQuoteLead = "\"";
 constexpr std::string_view kCommentLead = "'";
+// The comment lead with the protecting lead before it.
+constexpr std::string_view kProtectedCommentLead = "-'";
+// The lowest column a cut that keeps its kind can fall on, so that a piece keeps at least
+// three characters of the line; and the lowest for the string form that any text takes.
+constexpr std::size_t kLowestCut = 4;
+constexpr std::size_t kLowestStringFormCut = 2;
 
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -43,6 +51,42 @@ std::size_t cutColumn(const PassText& pass) {
     if (pass.at(column) == ' ') return column;
   }
   return kWrapWidth;
+}
+
+// True when column lies inside a valid UTF-8 sequence that begins before it: a cut there
+// would split a character. The lead of a pass is ASCII, so a sequence lies in the rest.
+bool insideUtf8(const PassText& pass, std::size_t column) {
+  if (column <= pass.lead.size()) return false;
+  const std::string_view rest = pass.rest;
+  const std::size_t i = column - 1 - pass.lead.size();
+  if ((static_cast<unsigned char>(rest[i]) & 0xC0) != 0x80) return false;
+  for (std::size_t back = 1; back <= 3 && back <= i; ++back) {
+    const auto b = static_cast<unsigned char>(rest[i - back]);
+    if ((b & 0xC0) == 0x80) continue;
+    std::size_t length = 0;
+    return decodeCharacter(rest, i - back, length) != kInvalidCharacter && length > back;
+  }
+  return false;
+}
+
+// A cut column whose piece the filter joins again in the piece's own kind: the greatest
+// column no greater than cut, at least kLowestCut, after a column that is neither a blank
+// (the piece would read as a whole line) nor "+" (it would read as a string piece), and not
+// inside a UTF-8 character. 0 when there is none.
+std::size_t joinableCut(const PassText& pass, std::size_t cut) {
+  for (std::size_t column = cut; column >= kLowestCut; --column) {
+    const char before = pass.at(column - 1);
+    if (before != ' ' && before != '+' && !insideUtf8(pass, column)) return column;
+  }
+  return 0;
+}
+
+// The cut of the string form, which the filter joins whatever the text: the greatest column
+// no greater than cut, at least kLowestStringFormCut, not inside a UTF-8 character.
+std::size_t stringFormCut(const PassText& pass, std::size_t cut) {
+  std::size_t column = cut;
+  while (column > kLowestStringFormCut && insideUtf8(pass, column)) --column;
+  return column;
 }
 
 bool isRemStart(char r, char e) { return (r == 'R' || r == 'r') && (e == 'E' || e == 'e'); }
@@ -126,13 +170,14 @@ std::string WrappedLine::text() const {
 }
 
 std::string expandTabs(std::string text, int tabWidth) {
-  if (text.find('\t') == std::string::npos) return text;
+  if (tabWidth == kKeepTabs || text.find('\t') == std::string::npos) return text;
   std::string expanded;
   expandTabs(text, tabWidth, expanded);  // a text with a tab is expanded into `expanded`
   return expanded;
 }
 
 std::string_view expandTabs(std::string_view text, int tabWidth, std::string& storage) {
+  if (tabWidth == kKeepTabs) return text;
   std::size_t first = text.find('\t');
   if (first == std::string_view::npos) return text;
   const std::size_t width = static_cast<std::size_t>(std::max(tabWidth, 1));
@@ -152,9 +197,16 @@ std::string_view expandTabs(std::string_view text, int tabWidth, std::string& st
 void wrapLine(std::string_view text, std::vector<WrappedLine>& lines) {
   lines.clear();
   PassText pass{{}, text};
-  while (pass.size() > kWrapWidth && pass.at(1) != '\'') {
-    const std::size_t cut = cutColumn(pass);
-    const CutKind kind = cutKind(pass, cut);
+  while (pass.size() > kWrapWidth) {
+    const std::size_t window = cutColumn(pass);
+    std::size_t cut = joinableCut(pass, window);
+    CutKind kind;
+    if (cut != 0) {
+      kind = cutKind(pass, cut);
+    } else {
+      cut = stringFormCut(pass, window);
+      kind = CutKind::String;
+    }
     // The piece keeps columns 1 to cut - 1; the lead (when there is one) is column 1.
     const std::size_t kept = cut - 1 - pass.lead.size();
     WrappedLine piece{pass.lead, pass.rest.substr(0, kept), {}};
@@ -168,6 +220,7 @@ void wrapLine(std::string_view text, std::vector<WrappedLine>& lines) {
         nextLead = kQuoteLead;
         break;
       case CutKind::Comment:
+        piece.tail = kPlainTail;
         nextLead = kCommentLead;
         break;
     }
@@ -175,6 +228,12 @@ void wrapLine(std::string_view text, std::vector<WrappedLine>& lines) {
     pass = PassText{nextLead, pass.rest.substr(kept)};
   }
   lines.push_back(WrappedLine{pass.lead, pass.rest, {}});
+  if (needsWholeLineColon(text)) lines.back().tail = kWholeLineColon;
+  for (WrappedLine& line : lines) {
+    if (!beginsWithProtectedForm(line.lead, line.body, line.tail)) continue;
+    // A quote lead never begins a protected form: the lead is empty or the apostrophe.
+    line.lead = line.lead.empty() ? kProtectingLeadText : kProtectedCommentLead;
+  }
 }
 
 std::vector<WrappedLine> wrapLine(std::string_view text) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "common/tavrin_error.h"
+#include "common/utf8.h"
+#include "format/line_marks.h"
 
 namespace tavrin {
 namespace {
@@ -30,7 +32,8 @@ TEST(ExpandTabsTest, TabsMoveToTheNextStopMeasuredInTheExpandedText) {
       {"\t\tY", 8, std::string(16, ' ') + "Y"},
       {"A\tB\tC", 3, "A  B  C"},
       {"a\t\tb", 1, "a  b"},
-      {"AB\t", 4, "AB  "},  // a trailing tab keeps its blanks
+      {"AB\t", 4, "AB  "},                  // a trailing tab keeps its blanks
+      {"\tA\tB\t", kKeepTabs, "\tA\tB\t"},  // width 0 keeps every tab
       {"no tabs at all", 4, "no tabs at all"},
       {"", 4, ""},
   };
@@ -68,16 +71,16 @@ TEST(WrapLineTest, CutsPlainStringAndCommentPieces) {
       // an apostrophe starts a comment; the rest becomes a comment line of its own
       {"Rate = Base * 1.5 ' the rate grows by half when the load is above the mark",
        74,
-       {"Rate = Base * 1.5 ' the rate grows by half when the load is", "' above the mark"}},
+       {"Rate = Base * 1.5 ' the rate grows by half when the load is_", "' above the mark"}},
       {"CALL Setup: rem settings for the screen come first and the printer follows after them",
        85,
-       {"CALL Setup: rem settings for the screen come first and the",
+       {"CALL Setup: rem settings for the screen come first and the_",
         "' printer follows after them"}},
-      // prose with an apostrophe is cut as a comment, and its rest is never cut again
+      // prose with an apostrophe is cut as a comment
       {"Please don't forget the quarterly reports; we will go through all of them after lunch "
        "today, one by one, page by page.",
        118,
-       {"Please don't forget the quarterly reports; we will go through",
+       {"Please don't forget the quarterly reports; we will go through_",
         "' all of them after lunch today, one by one, page by page."}},
       // an apostrophe inside a literal is an ordinary character
       {"P \"'" + std::string(70, 'x'),
@@ -94,16 +97,17 @@ TEST(WrapLineTest, CutsPlainStringAndCommentPieces) {
       // a comment that begins in column 65 outside a literal
       {std::string(64, 'x') + "'" + std::string(10, 'y'),
        75,
-       {std::string(64, 'x'), "''" + std::string(10, 'y')}},
-      {std::string(64, 'x') + "REM yy", 70, {std::string(64, 'x'), "'REM yy"}},
-      // the rest of a comment cut is never cut again, however long
+       {std::string(64, 'x') + "_", "''" + std::string(10, 'y')}},
+      {std::string(64, 'x') + "REM yy", 70, {std::string(64, 'x') + "_", "'REM yy"}},
+      // the rest of a comment cut is cut again as a comment, at 65 without a blank
       {"X = 1 ' " + std::string(50, 'c') + " " + std::string(100, 'd'),
        159,
-       {"X = 1 ' " + std::string(50, 'c'), "' " + std::string(100, 'd')}},
+       {"X = 1 ' " + std::string(50, 'c') + "_", "' " + std::string(62, 'd') + "_",
+        "'" + std::string(38, 'd')}},
       // "REM " ending a longer word starts a comment too
       {"THEOREM " + std::string(40, 'a') + " " + std::string(30, 'b'),
        79,
-       {"THEOREM " + std::string(40, 'a'), "' " + std::string(30, 'b')}},
+       {"THEOREM " + std::string(40, 'a') + "_", "' " + std::string(30, 'b')}},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(c.text.size(), c.length) << c.text;
@@ -113,51 +117,80 @@ TEST(WrapLineTest, CutsPlainStringAndCommentPieces) {
 
 TEST(WrapLineTest, LinesThatAreNotCut) {
   const std::string long65(65, 'x');
-  const std::string longComment = "' " + std::string(200, 'c') + " and more";
+
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
       {"", {""}},
       {long65, {long65}},
       {long65 + "y", {std::string(64, 'x') + "_", "xy"}},  // 66 characters are cut
-      {longComment, {longComment}},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(wrapped(text), expected) << text;
 }
 
-// Generated BASIC-like lines: removing the marks of the pieces gives back the line, and no
-// piece passes its longest form.
+// Generated BASIC-like lines: taking off the marks the filter takes off gives back the line,
+// and no line passes 68 bytes, ends in a blank, or cuts a UTF-8 character.
 TEST(WrapLineTest, PiecesJoinBackIntoTheLine) {
   std::mt19937 random(20240611);
-  const std::string alphabet = "abcdXYZ  \"\"'=+,.:REMrem ";
-  std::uniform_int_distribution<std::size_t> length(0, 220);
+  const std::vector<std::string> alphabet = {"a",
+                                             "b",
+                                             "X",
+                                             " ",
+                                             " ",
+                                             "\"",
+                                             "'",
+                                             "=",
+                                             "+",
+                                             ",",
+                                             ".",
+                                             ":",
+                                             "REM",
+                                             "rem ",
+                                             "_",
+                                             "-",
+                                             "\xC3\xA9",
+                                             "\xE2\x94\x80",
+                                             "\xF0\x9F\x98\x80",
+                                             "\xE9",
+                                             "From ",
+                                             "'>>> Start of page"};
+  std::uniform_int_distribution<std::size_t> length(0, 160);
   std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
   std::vector<WrappedLine> lines;
   for (int n = 0; n < 3000; ++n) {
-    std::string text(length(random), ' ');
-    for (char& c : text) c = alphabet[pick(random)];
+    std::string text;
+    for (std::size_t k = length(random); k > 0; --k) text += alphabet[pick(random)];
+    while (!text.empty() && text.back() == ' ') text.pop_back();
     wrapLine(text, lines);
     ASSERT_FALSE(lines.empty());
     std::string joined;
+    std::string_view before;  // the tail of the piece before
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      std::string line = lines[i].text();
-      if (i > 0 && !lines[i - 1].tail.empty() && lines[i - 1].tail == kPlainTail) {
-        // a plain piece's rest continues unchanged
-      } else if (i > 0) {
-        // after a string or a comment piece the rest begins with an added mark
-        ASSERT_TRUE(line[0] == '"' || line[0] == '\'') << text;
-        line.erase(0, 1);
+      const std::string line = lines[i].text();
+      ASSERT_LE(line.size(), 68u) << text;
+      ASSERT_FALSE(line.ends_with(" ")) << text;
+      std::string_view rest = line;
+      if (rest.starts_with("-") && beginsWithProtectedForm(rest)) rest.remove_prefix(1);
+      if (before == kStringTail) {
+        ASSERT_TRUE(rest.starts_with("\"")) << text;
+        rest.remove_prefix(1);
+      } else if (before == kPlainTail && rest.starts_with("'")) {
+        rest.remove_prefix(1);
       }
       if (i + 1 < lines.size()) {
-        const std::size_t limit = lines[i].tail == kStringTail ? 67
-                                  : lines[i].tail.empty()      ? 64
-                                                               : 65;
-        ASSERT_LE(lines[i].size(), limit) << text;
-        ASSERT_TRUE(line.ends_with(lines[i].tail)) << text;
-        line.erase(line.size() - lines[i].tail.size());
-      } else {
-        ASSERT_TRUE(lines[i].size() <= kWrapWidth || line.starts_with("'") || lines[i].lead == "'")
-            << text;
+        ASSERT_TRUE(lines[i].tail == kPlainTail || lines[i].tail == kStringTail) << text;
+        rest.remove_suffix(lines[i].tail.size());
+        // No valid UTF-8 character of the text runs across the cut.
+        const std::size_t cut = joined.size() + rest.size();
+        for (std::size_t at = cut >= 3 ? cut - 3 : 0; at < cut; ++at) {
+          std::size_t bytes = 0;
+          if (decodeCharacter(text, at, bytes) != kInvalidCharacter) {
+            ASSERT_LE(at + bytes, cut) << text;
+          }
+        }
+      } else if (lines[i].tail == ":") {
+        rest.remove_suffix(1);
       }
-      joined += line;
+      before = lines[i].tail;
+      joined += rest;
     }
     ASSERT_EQ(joined, text);
   }

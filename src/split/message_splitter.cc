@@ -1,6 +1,7 @@
 #include "split/message_splitter.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,15 +10,15 @@
 #include "common/text.h"
 #include "common/utf8.h"
 #include "format/message_format.h"
+#include "format/page_line.h"
 #include "format/recovery_page.h"
 #include "split/line_wrapper.h"
+#include "textio/line_reader.h"
 #include "textio/number_forms.h"
+#include "textio/text_writer.h"
 
 namespace tavrin {
 namespace {
-
-constexpr int kInputChannel = 1;
-constexpr int kPageChannel = 2;
 
 // A page file (about 5 KB with the default page length, more with long lines cut into
 // pieces) goes out in one write; a full disk still surfaces as "Disk full", at that write.
@@ -30,11 +31,13 @@ constexpr std::string_view kMarkEraser = "         ";
 
 // The working state of one run.
 struct MessageSplitter {
-  MessageSplitter(Console& c, TextFiles& f, const RunSettings& r)
-      : console(c), files(f), settings(r) {}
+  MessageSplitter(Console& c, FileSystem& f, LineReader& i, const RunSettings& r)
+      : console(c), fs(f), in(i), settings(r) {}
 
   Console& console;
-  TextFiles& files;
+  FileSystem& fs;
+  LineReader& in;
+  std::unique_ptr<TextWriter> page;  // the page file being written
   const RunSettings& settings;
 
   std::string pagePrefix;
@@ -51,6 +54,10 @@ struct MessageSplitter {
   // The input line being taken: a view into the input's read buffer, valid until the next
   // read, or into expanded when it held tabs.
   std::string_view line;
+  // The next line of the input, read ahead to tell whether one is left.
+  bool lookedAhead = false;
+  LineRead ahead = LineRead::None;
+  std::string_view aheadLine;
   std::string expanded;             // storage for a line's tabs expanded, reused
   std::vector<WrappedLine> pieces;  // its body lines, reused
   std::string whole;                // a piece with its marks, for the recovery page
@@ -58,23 +65,51 @@ struct MessageSplitter {
   // With a recovery page (-R), the pages as written.
   bool recording = false;
   RecoveryRecorder recovery;
+  // A text line that readers take for a page line ended the page's content as they read
+  // it: the lines after it on this page are no part of it.
+  bool contentEnded = false;
 };
+
+// Records a line of the page's own part for the recovery page, as readers cut the page: its
+// content ends with a continuation line or the closing banner, and before a page marker.
+void recordLine(MessageSplitter& s, std::string_view text) {
+  if (!s.recording || s.contentEnded) return;
+  const PageLine line = classifyPageLine(text);
+  const PageLineKind kind = line.kind;
+  if (kind == PageLineKind::MessageStart && line.page >= 1 && s.recovery.hasLines()) {
+    s.contentEnded = true;
+    return;
+  }
+  s.recovery.addLine(text);
+  if (kind == PageLineKind::MessageContinued || kind == PageLineKind::BannerTop) {
+    s.contentEnded = true;
+  }
+}
 
 // The name of the recovery page: the page prefix and "R" in place of a page number.
 constexpr std::string_view kRecoveryMark = "R";
 
 // Writes one line of a page's own part, and records it for the recovery page.
 void writePageLine(MessageSplitter& s, std::string_view text) {
-  s.files.writeLine(kPageChannel, text);
-  if (s.recording) s.recovery.addLine(text);
+  s.page->writeLine(text);
+  recordLine(s, text);
 }
 
-enum class BodyOutcome { Filled, InputEndedAtTop };
+void openPageFile(MessageSplitter& s, const std::string& name) {
+  s.page =
+      std::make_unique<TextWriter>(s.fs, name, WriteMode::Fresh, kPageBufferSize, &s.in.identity());
+}
+
+void closePageFile(MessageSplitter& s) {
+  s.page->close();
+  s.page.reset();
+}
+
 enum class Ending { Continued, Closing };
 
 void writeSnipBanner(MessageSplitter& s) {
-  s.files.writeLine(kPageChannel, kSnipBannerTop);
-  s.files.writeLine(kPageChannel, kSnipBannerBottom);
+  s.page->writeLine(kSnipBannerTop);
+  s.page->writeLine(kSnipBannerBottom);
 }
 
 // Ends the status line before (its progress mark erased) and shows "Now writing: NAME.TV ".
@@ -95,13 +130,15 @@ void openPage(MessageSplitter& s) {
   const std::string name = pageName(s.pagePrefix, s.pageNumber, s.settings.utf8Names);
   showStatus(s, name);
 
-  s.files.openFile(name + std::string(kPageFileExtension), OpenMode::Fresh, kPageChannel,
-                   kPageBufferSize);
+  openPageFile(s, name + std::string(kPageFileExtension));
   if (s.pageNumber == 1) {
     writeSnipBanner(s);
-    s.files.writeLine(kPageChannel, kCreationLine);
+    s.page->writeLine(kCreationLine);
   }
-  if (s.recording) s.recovery.beginPage();
+  if (s.recording) {
+    s.recovery.beginPage();
+    s.contentEnded = false;
+  }
   writePageLine(s, pageMarkerLine(s.pageNumber));
   writePageLine(s, "");
 }
@@ -109,7 +146,9 @@ void openPage(MessageSplitter& s) {
 void reportProgress(MessageSplitter& s) {
   // The mark changes with the percentage only: drawn again before the position reaches the
   // next one, it would leave the screen as it is.
-  const int64_t position = s.files.position(kInputChannel);
+  // Where the next line begins, or the end of what was read.
+  const int64_t position =
+      s.lookedAhead && s.ahead != LineRead::None ? s.in.lineStart() : s.in.position();
   if (s.shownPercent >= 0 && position < s.nextPercentAt) return;
   // 64-bit: 100 times the position leaves the 32-bit range on inputs above 21 MB. An input
   // emptied after the prompts has a length of 0 here: it counts as all done.
@@ -124,141 +163,112 @@ void reportProgress(MessageSplitter& s) {
 // A line too long to read or to expand ends the run, and with it every page this run
 // wrote goes, so that no half-written message is left.
 [[noreturn]] void failOnLongLine(MessageSplitter& s) {
-  TavrinError failure = s.files.lineTooLong(kInputChannel);
-  s.files.closeAll();
+  TavrinError failure = s.in.lineTooLong();
+  s.page.reset();
   for (int64_t page = 1; page <= s.pageNumber; ++page) {
-    s.files.deleteFile(pageFileName(s.pagePrefix, page, s.settings.utf8Names));
+    deleteFile(s.fs, pageFileName(s.pagePrefix, page, s.settings.utf8Names), &s.in.identity());
   }
   throw failure;
 }
 
-void readInputLine(MessageSplitter& s) {
-  if (!s.files.readLineWithin(kInputChannel, s.line)) failOnLongLine(s);
-}
-
-// Takes the next input line into s.line: at the top of the page empty lines are passed
-// over and the line stays untrimmed; elsewhere it is right-trimmed. False when the input
-// ends at the top of the page before a line that is not empty.
-bool takeLine(MessageSplitter& s) {
-  if (s.bodyNumber == s.firstBodyNumber) {
-    do {
-      readInputLine(s);
-    } while (s.line.empty() && !s.files.atEnd(kInputChannel));
-    return !s.line.empty();
+// True when the input has a line left; it is read ahead, for readInputLine to take.
+bool lineLeft(MessageSplitter& s) {
+  if (!s.lookedAhead) {
+    s.ahead = s.in.next(s.aheadLine);
+    s.lookedAhead = true;
   }
-  readInputLine(s);
-  s.line = rightTrim(s.line);
-  return true;
+  return s.ahead != LineRead::None;
 }
 
-// Tabs expanded; a line that a reader would take for a piece of a broken line (it ends
-// in "_") loses its trailing blanks and is marked whole after its last piece. True when
-// it is so marked.
-bool prepareLine(MessageSplitter& s) {
+// Takes the next line, which the caller knows to be there, into s.line.
+void readInputLine(MessageSplitter& s) {
+  lineLeft(s);
+  s.lookedAhead = false;
+  if (s.ahead == LineRead::None) throw s.in.pastEnd();
+  if (s.ahead == LineRead::TooLong) failOnLongLine(s);
+  s.line = s.aheadLine;
+}
+
+// Takes the next input line into s.line, tabs expanded (or kept) and right-trimmed: no page
+// line ends in a blank, which mail systems strip.
+void takeLine(MessageSplitter& s) {
+  readInputLine(s);
   s.line = expandTabs(s.line, s.settings.tabWidth, s.expanded);
   if (s.line.size() > kMaxLineLength) failOnLongLine(s);
-  const std::string_view trimmed = rightTrim(s.line);
-  if (!endsLikeAPiece(trimmed)) return false;
-  s.line = trimmed;
-  return true;
+  s.line = rightTrim(s.line);
 }
 
-BodyOutcome fillBody(MessageSplitter& s) {
+void fillBody(MessageSplitter& s) {
   for (s.bodyNumber = s.firstBodyNumber; s.bodyNumber <= s.lastBodyNumber; ++s.bodyNumber) {
     s.console.throwIfEnding();
     if (s.bodyNumber % 4 == 0) reportProgress(s);
-    if (s.files.atEnd(kInputChannel)) continue;
-    if (!takeLine(s)) return BodyOutcome::InputEndedAtTop;
-    const bool markWhole = prepareLine(s);
+    if (!lineLeft(s)) continue;
+    takeLine(s);
     wrapLine(s.line, s.pieces);
-    if (markWhole) s.pieces.back().tail = kWholeLineMark;
     // Every piece of a begun line goes on this page, even past lastBodyNumber.
     for (std::size_t i = 0; i < s.pieces.size(); ++i) {
       if (i > 0) ++s.bodyNumber;
       const WrappedLine& piece = s.pieces[i];
-      // An empty line on the page's last regular number would end the body blank.
-      if (piece.empty() && s.bodyNumber == s.lastBodyNumber) continue;
       // Most lines are one piece without marks: one write.
-      if (!piece.lead.empty()) s.files.write(kPageChannel, piece.lead);
+      if (!piece.lead.empty()) s.page->write(piece.lead);
       if (piece.tail.empty()) {
-        s.files.writeLine(kPageChannel, piece.body);
+        s.page->writeLine(piece.body);
       } else {
-        s.files.write(kPageChannel, piece.body);
-        s.files.writeLine(kPageChannel, piece.tail);
+        s.page->write(piece.body);
+        s.page->writeLine(piece.tail);
       }
       if (s.recording) {
         s.whole.assign(piece.lead);
         s.whole.append(piece.body);
         s.whole.append(piece.tail);
-        s.recovery.addLine(s.whole);
+        recordLine(s, s.whole);
       }
     }
   }
-  return BodyOutcome::Filled;
 }
 
 // A page's own part ends with its continuation line or the first line of the closing banner.
 void recordPageEnd(MessageSplitter& s, std::string_view lastLine) {
   if (!s.recording) return;
-  s.recovery.addLine(lastLine);
+  recordLine(s, lastLine);
   s.recovery.endPage();
+  s.contentEnded = false;
 }
 
 void writeClosingEnding(MessageSplitter& s) {
   writePageLine(s, "");
   writeSnipBanner(s);
   recordPageEnd(s, kSnipBannerTop);
-  s.files.writeLine(kPageChannel, "");
-  s.files.closeFile(kPageChannel);
+  s.page->writeLine("");
+  closePageFile(s);
 }
 
 Ending endPage(MessageSplitter& s) {
-  if (s.files.atEnd(kInputChannel)) {
+  if (!lineLeft(s)) {
     writeClosingEnding(s);
     return Ending::Closing;
   }
   writePageLine(s, "");
   const std::string continuation = continuationLine(s.pageNumber + 1);
-  s.files.writeLine(kPageChannel, continuation);
+  s.page->writeLine(continuation);
   recordPageEnd(s, continuation);
   ++s.pageNumber;
   s.firstBodyNumber = 1;
-  s.files.closeFile(kPageChannel);
+  closePageFile(s);
   return Ending::Continued;
-}
-
-// The input ended after empty lines only, at the top of a page after page 1: that page
-// goes, and the previous page's continuation line is overwritten by the snip banner,
-// which is longer and covers it whole (the late closing).
-void withdrawPage(MessageSplitter& s) {
-  s.files.closeAll();
-  s.files.deleteFile(pageFileName(s.pagePrefix, s.pageNumber, s.settings.utf8Names));
-  // Binary access never shortens the file and writes where the position is set.
-  s.files.openFile(pageFileName(s.pagePrefix, s.pageNumber - 1, s.settings.utf8Names),
-                   OpenMode::Update, kPageChannel);
-  const auto continuationBytes = static_cast<int64_t>(continuationLine(s.pageNumber).size() + 2);
-  s.files.setPosition(kPageChannel, s.files.fileLength(kPageChannel) - continuationBytes + 1);
-  writeSnipBanner(s);
-  s.files.closeFile(kPageChannel);
-  if (s.recording) {
-    s.recovery.reopenLastPage();
-    recordPageEnd(s, kSnipBannerTop);
-  }
 }
 
 // The recovery page, one more file after the last page, shown as the pages are.
 void writeRecoveryPage(MessageSplitter& s) {
   const std::string name = s.pagePrefix + std::string(kRecoveryMark);
   showStatus(s, name);
-  s.files.openFile(name + std::string(kPageFileExtension), OpenMode::Fresh, kPageChannel,
-                   kPageBufferSize);
+  openPageFile(s, name + std::string(kPageFileExtension));
   const RecoveryPage page = s.recovery.finish(PostingFormat::Message, s.settings.baseName);
-  for (const std::string& line : recoveryPageLines(page)) s.files.writeLine(kPageChannel, line);
-  s.files.closeFile(kPageChannel);
+  for (const std::string& line : recoveryPageLines(page)) s.page->writeLine(line);
+  closePageFile(s);
 }
 
 void finishSplit(MessageSplitter& s) {
-  s.files.closeAll();
   if (s.recording) writeRecoveryPage(s);
   s.console.locate(s.statusRow, s.statusColumn);
   s.console.writeLine(kMarkEraser);
@@ -268,12 +278,11 @@ void finishSplit(MessageSplitter& s) {
 
 }  // namespace
 
-void splitMessage(Console& console, TextFiles& files, const RunSettings& settings) {
-  MessageSplitter s(console, files, settings);
+void splitMessage(Console& console, FileSystem& fs, const RunSettings& settings) {
+  LineReader in(fs, {settings.inputName, settings.inputSpelling});
+  MessageSplitter s(console, fs, in, settings);
   s.recording = settings.answers.recovery;
-  files.closeAll();
-  files.openFile({settings.inputName, settings.inputSpelling}, OpenMode::Input, kInputChannel);
-  s.inputSize = files.fileLength(kInputChannel);
+  s.inputSize = in.length();
   s.pagePrefix =
       std::string(firstCharacters(settings.prefix, kPagePrefixLength, settings.utf8Names));
   s.firstBodyNumber = settings.reservedLines + 1;
@@ -281,18 +290,11 @@ void splitMessage(Console& console, TextFiles& files, const RunSettings& setting
   console.setColor(7, 0);
   console.writeLine();
 
+  // Every page holds at least one line: a page is begun only while input remains, and
+  // empty lines are written wherever they fall.
   for (;;) {
     openPage(s);
-    if (fillBody(s) == BodyOutcome::InputEndedAtTop) {
-      if (s.pageNumber > 1) {
-        withdrawPage(s);
-      } else {
-        // Only empty lines in the whole input: page 1 keeps its header and closes, so
-        // that the run still leaves a split message a reader accepts.
-        writeClosingEnding(s);
-      }
-      break;
-    }
+    fillBody(s);
     if (endPage(s) == Ending::Closing) break;
   }
   finishSplit(s);

@@ -5,13 +5,13 @@
 
 #include "common/run_settings.h"
 #include "console/console.h"
-#include "textio/text_files.h"
+#include "textio/file_system.h"
 
 namespace tavrin {
 
 // Runs the whole mode from settings (inputName, prefix, tabWidth, pageLength,
 // reservedLines) and ends with "Complete!" on the console; every file is closed on
 // return. Any file failure propagates as a TavrinError, leaving pages already written.
-void splitMessage(Console& console, TextFiles& files, const RunSettings& settings);
+void splitMessage(Console& console, FileSystem& fs, const RunSettings& settings);
 
 }  // namespace tavrin

@@ -10,7 +10,9 @@
 
 #include "common/tavrin_error.h"
 #include "format/message_format.h"
+#include "split/line_wrapper.h"
 #include "support/temp_dir.h"
+#include "textio/line_reader.h"
 
 namespace tavrin {
 namespace {
@@ -58,11 +60,10 @@ struct SplitRun {
     settings.pageLength = pageLength;
     settings.reservedLines = reservedLines;
     settings.utf8Names = utf8Names;
-    TextFiles files;
-    files.openFile("INPUT.TXT", OpenMode::Binary, 1);
-    splitMessage(console, files, settings);
-    EXPECT_FALSE(files.isOpen(1));
-    EXPECT_FALSE(files.isOpen(2));
+    auto fs = makePosixFileSystem();
+    const std::size_t open = testing::openDescriptorCount();
+    splitMessage(console, *fs, settings);
+    EXPECT_EQ(testing::openDescriptorCount(), open);  // every file closed
   }
   std::vector<std::string> rows(int count) const {
     std::vector<std::string> out;
@@ -83,9 +84,10 @@ TEST(MessageSplitter, WritesTheTwoPageExample) {
                          "Room 4 at ten", "Bring the reports", "", "'>>> Continued on page 2 "}));
   EXPECT_EQ(page1.size(), 264u);
   EXPECT_EQ(page1.find(kPageMarker), 161u);
+  // The empty input line opens page 2's body and is written, so that it comes back.
   const std::string page2 = readFile("DEMO2.TV");
-  EXPECT_EQ(page2, crlf({"'>>> Start of page 2.", "", "Lunch follows", "", kTop, kBottom, ""}));
-  EXPECT_EQ(page2.size(), 168u);
+  EXPECT_EQ(page2, crlf({"'>>> Start of page 2.", "", "", "Lunch follows", "", kTop, kBottom, ""}));
+  EXPECT_EQ(page2.size(), 170u);
   EXPECT_FALSE(fileExists("DEMO3.TV"));
 
   EXPECT_EQ(split.rows(6),
@@ -96,17 +98,16 @@ TEST(MessageSplitter, WritesTheTwoPageExample) {
   EXPECT_EQ(c.bg, 0);
 }
 
-TEST(MessageSplitter, EmptyLastLinesWithdrawTheNewPageAndCloseThePreviousOneLate) {
+// Empty lines at the end of the input are text: they go on the page that holds them, which
+// closes as any last page does.
+TEST(MessageSplitter, EmptyLastLinesGoOnTheLastPageWithItsClosingEnding) {
   TempDir dir;
   SplitRun split;
   split.run(kDemoText + crlf({""}), "DEMO", 9, 2);
 
-  const std::string page1 = readFile("DEMO1.TV");
-  EXPECT_EQ(page1, crlf({kTop, kBottom, kCreation, "'>>> Start of page 1.", "", "Meeting notes",
-                         "Room 4 at ten", "Bring the reports", "", kTop, kBottom}));
-  EXPECT_EQ(page1.size(), 361u);
-  EXPECT_FALSE(fileExists("DEMO2.TV"));
-  // The withdrawn page's status line stays.
+  EXPECT_EQ(readFile("DEMO1.TV").size(), 264u);
+  EXPECT_EQ(readFile("DEMO2.TV"), crlf({"'>>> Start of page 2.", "", "", "", kTop, kBottom, ""}));
+  EXPECT_FALSE(fileExists("DEMO3.TV"));
   EXPECT_EQ(split.rows(5), (std::vector<std::string>{"", "Now writing: DEMO1.TV",
                                                      "Now writing: DEMO2.TV", "", "Complete!"}));
 }
@@ -130,21 +131,17 @@ TEST(MessageSplitter, PageTenIsNamedByTheLongerContinuationLine) {
   EXPECT_TRUE(split.recorder.showed("Now writing: NOTES10.TV"));
 }
 
-TEST(MessageSplitter, AWithdrawalOverwritesAContinuationLineOfAnyWidth) {
-  for (int last : {9, 99}) {
-    TempDir dir;
-    SplitRun split;
-    split.run(numberedLines(last) + "\r\n\r\n", "REPORTS", 5, 0);
+// With one body line a page, each empty line at the end takes a page of its own.
+TEST(MessageSplitter, EmptyLastLinesTakeTheirBodyLines) {
+  TempDir dir;
+  SplitRun split;
+  split.run(numberedLines(9) + "\r\n\r\n", "REPORTS", 5, 0);
 
-    const std::string n = std::to_string(last);
-    EXPECT_EQ(readFile("REPORT" + n + ".TV"),
-              crlf({"'>>> Start of page " + n + ".", "", "L" + n, "", kTop, kBottom}))
-        << last;
-    EXPECT_FALSE(fileExists("REPORT" + std::to_string(last + 1) + ".TV")) << last;
-    EXPECT_TRUE(readFile("REPORT" + std::to_string(last - 1) + ".TV")
-                    .ends_with("\r\n\r\n'>>> Continued on page " + n + " \r\n"))
-        << last;
-  }
+  EXPECT_EQ(readFile("REPORT10.TV"),
+            crlf({"'>>> Start of page 10.", "", "", "", "'>>> Continued on page 11 "}));
+  EXPECT_EQ(readFile("REPORT11.TV"),
+            crlf({"'>>> Start of page 11.", "", "", "", kTop, kBottom, ""}));
+  EXPECT_FALSE(fileExists("REPORT12.TV"));
 }
 
 TEST(MessageSplitter, ALineBegunOnTheLastBodyNumberKeepsAllItsPiecesOnThePage) {
@@ -164,16 +161,23 @@ TEST(MessageSplitter, ALineBegunOnTheLastBodyNumberKeepsAllItsPiecesOnThePage) {
             crlf({"'>>> Start of page 2.", "", "after", "", kTop, kBottom, ""}));
 }
 
-// Empty lines are left out at the top of a page and on its last regular number only; the
-// first body line keeps its blanks, later ones are right-trimmed, and tabs are expanded.
+// Empty lines are written wherever they fall, at the top of a page and on its last regular
+// number too; every line is right-trimmed (a line of blanks is then empty), and tabs are
+// expanded, or kept with width 0.
 TEST(MessageSplitter, EmptyBlankAndTabbedLines) {
   TempDir dir;
   SplitRun split;
-  split.run(crlf({"", "", "  ", "b  ", "", "\tc", "   ", "d"}), "BLANK", 9, 0, 3);
+  split.run(crlf({"", "", "  ", "b  ", "", "\tc", "   ", "d\t "}), "BLANK", 9, 0, 3);
 
-  EXPECT_EQ(readFile("BLANK1.TV"), crlf({kTop, kBottom, kCreation, "'>>> Start of page 1.", "",
-                                         "  ", "b", "", "   c", "", "'>>> Continued on page 2 "}));
-  EXPECT_EQ(readFile("BLANK2.TV"), crlf({"'>>> Start of page 2.", "", "d", "", kTop, kBottom, ""}));
+  EXPECT_EQ(readFile("BLANK1.TV"), crlf({kTop, kBottom, kCreation, "'>>> Start of page 1.", "", "",
+                                         "", "", "b", "", "", "'>>> Continued on page 2 "}));
+  EXPECT_EQ(readFile("BLANK2.TV"),
+            crlf({"'>>> Start of page 2.", "", "   c", "", "d", "", kTop, kBottom, ""}));
+
+  SplitRun keep;
+  keep.run(crlf({"\tc", "d\t "}), "KEEP", 9, 0, kKeepTabs);
+  EXPECT_EQ(readFile("KEEP1.TV"), crlf({kTop, kBottom, kCreation, "'>>> Start of page 1.", "",
+                                        "\tc", "d\t", "", kTop, kBottom, ""}));
 }
 
 TEST(MessageSplitter, ReservingTheWholeFirstPageStartsTheTextOnPageTwo) {
@@ -191,13 +195,13 @@ TEST(MessageSplitter, ReservingTheWholeFirstPageStartsTheTextOnPageTwo) {
   }
 }
 
-TEST(MessageSplitter, OnlyEmptyLinesGivePageOneAClosingEnding) {
+TEST(MessageSplitter, OnlyEmptyLinesAreWrittenAsText) {
   TempDir dir;
   SplitRun split;
   split.run("\r\n\r\n\r\n", "VOID", 9, 2);
 
-  EXPECT_EQ(readFile("VOID1.TV"),
-            crlf({kTop, kBottom, kCreation, "'>>> Start of page 1.", "", "", kTop, kBottom, ""}));
+  EXPECT_EQ(readFile("VOID1.TV"), crlf({kTop, kBottom, kCreation, "'>>> Start of page 1.", "", "",
+                                        "", "", "", kTop, kBottom, ""}));
   EXPECT_FALSE(fileExists("VOID2.TV"));
   EXPECT_EQ(split.rows(4),
             (std::vector<std::string>{"", "Now writing: VOID1.TV", "", "Complete!"}));
@@ -243,8 +247,8 @@ TEST(MessageSplitter, ThePercentageStaysRightOnInputsAbove21Megabytes) {
   settings.prefix = "BIG";
   settings.pageLength = 9;
   settings.reservedLines = 0;
-  TextFiles files;
-  splitMessage(console, files, settings);
+  auto fs = makePosixFileSystem();
+  splitMessage(console, *fs, settings);
   // At body number 4 all 22,000,000 bytes are read: 100 × 22,000,001 needs more than 32 bits.
   EXPECT_TRUE(recorder.showed("Now writing: BIG1.TV \xB3 100%"));
   EXPECT_EQ(readFile("BIG1.TV"), crlf({kTop, kBottom, kCreation, "'>>> Start of page 1.", "", "A",
@@ -295,21 +299,38 @@ TEST(MessageSplitter, AnLfTextGivesThePagesOfItsCrLfTwin) {
   }
 }
 
-// A text line that ends like a piece (in "_" after a character other than a blank) is
-// written right-trimmed with one blank after the "_", on its last piece when it is cut,
-// and on a page's first body line too; other lines are written as before.
+// A text line that ends like a piece (in "_" after a character other than a blank), or in
+// "_" and one or more ":", gets one ":" more, on its last piece when it is cut; other lines
+// are written as before.
 TEST(MessageSplitter, TextLinesEndingInUnderscoreAreMarkedWhole) {
   TempDir dir;
   SplitRun split;
   const std::string rule(40, '_');
   const std::string longName = std::string(70, 'n') + "_";
-  split.run(
-      crlf({"my_var_   ", "Hello,", rule, "A$ = \"x\"+_", "a_", "x _", "__", longName, "plain"}),
-      "UND", 20, 0);
-  EXPECT_EQ(readFile("UND1.TV"),
-            crlf({kTop, kBottom, kCreation, "'>>> Start of page 1.", "", "my_var_ ", "Hello,",
-                  rule + " ", "A$ = \"x\"+_ ", "a_", "x _", "__", std::string(64, 'n') + "_",
-                  "nnnnnn_ ", "plain", "", kTop, kBottom, ""}));
+  split.run(crlf({"my_var_   ", "Hello,", rule, "A$ = \"x\"+_", "a_", "x _", "__", longName,
+                  "_:", "a_::", "plain:"}),
+            "UND", 20, 0);
+  EXPECT_EQ(readFile("UND1.TV"), crlf({kTop,
+                                       kBottom,
+                                       kCreation,
+                                       "'>>> Start of page 1.",
+                                       "",
+                                       "my_var_:",
+                                       "Hello,",
+                                       rule + ":",
+                                       "A$ = \"x\"+_:",
+                                       "a_",
+                                       "x _",
+                                       "__",
+                                       std::string(64, 'n') + "_",
+                                       "nnnnnn_:",
+                                       "_::",
+                                       "a_:::",
+                                       "plain:",
+                                       "",
+                                       kTop,
+                                       kBottom,
+                                       ""}));
 }
 
 // Lines are read whole up to 1 MiB; a longer line, or one that tab expansion takes past
@@ -324,7 +345,7 @@ TEST(MessageSplitter, LongLinesUpToOneMebibyte) {
   // page 1, its last piece marked whole.
   EXPECT_EQ(std::count(page1.begin(), page1.end(), '\n'), 5 + 1 + 625 + 2);
   EXPECT_TRUE(
-      page1.ends_with("\r\n" + std::string(63, 'w') + "_ \r\n\r\n'>>> Continued on page 2 \r\n"));
+      page1.ends_with("\r\n" + std::string(63, 'w') + "_:\r\n\r\n'>>> Continued on page 2 \r\n"));
   EXPECT_EQ(readFile("LONG2.TV"), crlf({"'>>> Start of page 2.", "", "b", "", kTop, kBottom, ""}));
 
   // The UTF-8 prefix of six two-byte characters names its pages by whole characters; the

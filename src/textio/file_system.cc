@@ -1,5 +1,7 @@
 #include "textio/file_system.h"
 
+#include <algorithm>
+
 namespace tavrin {
 namespace {
 
@@ -28,9 +30,71 @@ std::unique_ptr<File> FileSystem::openStandardInput() {
 }
 
 FileSystem::FileSystem() : resolver_(*this) {}
+
+void FileSystem::noteWritten(const std::string& name, int64_t size) {
+  if (!written_) return;
+  if (written_->empty() || written_->back().name != name) {
+    written_->push_back({name, size});
+  } else {
+    written_->back().size = size;
+  }
+}
+
+const std::vector<WrittenFile>& FileSystem::writtenFiles() const {
+  static const std::vector<WrittenFile> kNone;
+  return written_ ? *written_ : kNone;
+}
 FileSystem::~FileSystem() = default;
 
+namespace {
+
+// The stand-in of an input, opened again: reads go to the copy, which stays open.
+class BorrowedFile : public File {
+ public:
+  explicit BorrowedFile(File& file) : file_(file) {}
+  std::size_t readAt(char* into, std::size_t n, int64_t offset) override {
+    return file_.readAt(into, n, offset);
+  }
+  void writeAt(const char*, std::size_t, int64_t) override {
+    throw FileSystemError(FileFailure::Denied);
+  }
+  int64_t length() override { return file_.length(); }
+  void truncate(int64_t) override { throw FileSystemError(FileFailure::Denied); }
+  EntryInfo info() override { return file_.info(); }
+  void setPermissions(uint32_t) override { throw FileSystemError(FileFailure::Denied); }
+  void close() override {}
+
+ private:
+  File& file_;
+};
+
+}  // namespace
+
+void FileSystem::setStandIn(const std::string& given, std::unique_ptr<File> copy) {
+  setStandIn(given, std::move(copy), {});
+}
+
+void FileSystem::setStandIn(const std::string& given, std::unique_ptr<File> copy,
+                            JoinedInputs joined) {
+  standIn_ = std::move(copy);
+  standInName_ = given;
+  joined_ = std::move(joined);
+}
+
+const std::vector<int64_t>& FileSystem::inputEndsOf(const std::string& given) const {
+  static const std::vector<int64_t> kNone;
+  return standIn_ && given == standInName_ ? joined_.ends : kNone;
+}
+
+bool FileSystem::isJoinedInput(const FileIdentity& identity) const {
+  const auto has = [](const std::vector<uint64_t>& v, uint64_t x) {
+    return std::find(v.begin(), v.end(), x) != v.end();
+  };
+  return has(joined_.devices, identity.device) && has(joined_.inodes, identity.inode);
+}
+
 std::unique_ptr<File> FileSystem::openInput(const std::string& name) {
+  if (standIn_ && name == standInName_) return std::make_unique<BorrowedFile>(*standIn_);
   return openRead(resolver_.resolve(name));
 }
 

@@ -62,8 +62,6 @@ class File {
   // No regular file (a pipe, a terminal, a device): bytes are read and written in order,
   // each offset the one after the bytes before, and the length says nothing.
   virtual bool inOrderOnly() { return false; }
-  // This file reads another open file (a copy that stands for an input) and is that one.
-  virtual bool readsCopyOf(const File*) const { return false; }
 };
 
 // How a file is opened for writing. None of them follows a symbolic link in the last
@@ -72,6 +70,12 @@ enum class WriteOpen {
   CreateOrKeep,  // created when missing; an existing file keeps its bytes
   Update,        // an existing file, read and written; never created
   CreateNew,     // created, or Exists when anything, a link too, has that name
+};
+
+// A file the run wrote, as it was when closed: its name and its length in bytes.
+struct WrittenFile {
+  std::string name;
+  int64_t size = 0;
 };
 
 class FileSystem {
@@ -112,8 +116,34 @@ class FileSystem {
   // The resolver over this file system; its memory of listings lives as long as it does.
   NameResolver& resolver() { return resolver_; }
 
+  // From now on every file the run's writers close (or the rebuilt file commits) is noted,
+  // in that order; a file written again right after (a filter that starts over) is noted
+  // once, as it ended. Off unless asked, since a wrap writes thousands.
+  void noteWrittenFiles() { written_.emplace(); }
+  bool notesWrittenFiles() const { return written_.has_value(); }
+  void noteWritten(const std::string& name, int64_t size);
+  const std::vector<WrittenFile>& writtenFiles() const;
+
+  // From now on every opening of an input whose given spelling is `given` reads `copy` (an
+  // input read in order only, a pipe, copied into a scratch file): one copy at a time.
+  void setStandIn(const std::string& given, std::unique_ptr<File> copy);
+  // The same for several inputs joined into the copy (see joinInputs): where each one ends
+  // in it (1-based positions, ascending) and which files they were.
+  struct JoinedInputs {
+    std::vector<int64_t> ends;
+    std::vector<uint64_t> inodes;   // of each input
+    std::vector<uint64_t> devices;  // those they stand on, each once
+  };
+  void setStandIn(const std::string& given, std::unique_ptr<File> copy, JoinedInputs joined);
+  // The stand-in, if any, is given up (the run that read it has ended).
+  void dropStandIn() { setStandIn({}, nullptr, {}); }
+  // Where each joined input ends, when the stand-in for `given` holds several; else empty.
+  const std::vector<int64_t>& inputEndsOf(const std::string& given) const;
+  // The file is one of the inputs joined into the stand-in: no output may be written to it.
+  bool isJoinedInput(const FileIdentity& identity) const;
+
   // The program's names, resolved here: the policy every mode gets.
-  // An input: read-only, links followed.
+  // An input: read-only, links followed; the stand-in for its name when there is one.
   std::unique_ptr<File> openInput(const std::string& name);
   // An output (a page file, the filtered text): never through a link in the last component.
   std::unique_ptr<File> openOutput(const std::string& name, WriteOpen how);
@@ -132,6 +162,10 @@ class FileSystem {
 
  private:
   NameResolver resolver_;
+  std::optional<std::vector<WrittenFile>> written_;
+  std::unique_ptr<File> standIn_;
+  std::string standInName_;
+  JoinedInputs joined_;
 };
 
 // The rebuilt file: written into a new temporary file beside its name, which takes the

@@ -12,7 +12,7 @@
 #include "console/key_source.h"
 #include "extract/script_extractor.h"
 #include "support/temp_dir.h"
-#include "textio/text_files.h"
+#include "textio/file_system.h"
 
 namespace tavrin::testing {
 
@@ -82,8 +82,8 @@ inline Extraction runExtract(const std::string& inputName, std::string_view byte
   Console console(25, sink, &keys);
   Extraction result;
   {
-    TextFiles files;
-    result.status = extractScript(console, files, settings);
+    auto fs = makePosixFileSystem();
+    result.status = extractScript(console, *fs, settings);
   }
   int last = console.screen().rows;
   while (last > 0 && console.screen().rowIsBlank(last)) --last;

@@ -97,12 +97,22 @@ void LiveProcess::drain(int timeoutMs) {
   }
 }
 
-bool LiveProcess::waitSleeping(std::chrono::milliseconds timeout) {
+bool LiveProcess::waitEnded(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const char state = processState(pid_);
+    if (state == 'Z' || state == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+bool LiveProcess::waitSleeping(std::chrono::milliseconds timeout, bool readOutput) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   // Seen sleeping twice in a row, 20 ms apart: a moment's sleep on the way is not a wait.
   int seen = 0;
   while (std::chrono::steady_clock::now() < deadline) {
-    drain(10);
+    if (readOutput) drain(10);
     const char state = processState(pid_);
     if (state == 'Z' || state == 0) return false;  // it has ended instead
     // Asleep with everything sent taken: it waits for more.

@@ -31,7 +31,11 @@ class LiveProcess {
   void signal(int number);
   // Reads output until the program sleeps with all input sent so far taken (it waits for
   // more) or the timeout passes; true when it does.
-  bool waitSleeping(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  bool waitSleeping(std::chrono::milliseconds timeout = std::chrono::seconds(10),
+                    bool readOutput = true);
+  // Waits, reading nothing, until the program has ended (it is not reaped) or the timeout
+  // passes; true when it has ended.
+  bool waitEnded(std::chrono::milliseconds timeout);
   // Closes the input, reads the output to its end and returns the exit status (128 + n when
   // a signal ended it), or -1 when the program did not end in time (it is then killed).
   int finish(std::chrono::milliseconds timeout = std::chrono::seconds(20));

@@ -27,6 +27,9 @@ void writeFile(const std::string& path, std::string_view bytes);
 bool fileExists(const std::string& path);
 // The names of the entries of a directory, sorted.
 std::vector<std::string> filesIn(const std::string& dir);
+// How many file descriptors the process has open: a run that closes every file it opened
+// leaves the count as it found it.
+std::size_t openDescriptorCount();
 
 // Lines joined with CR LF after each one.
 std::string crlf(std::initializer_list<std::string_view> lines);
