@@ -16,8 +16,8 @@ namespace tavrin {
 
 namespace {
 
-// Several inputs: pages up to this number have their first copies noted, to name the
-// inputs of a page given twice.
+// With parts: pages up to this number have the part of their first copy noted, to name the
+// parts of a page given twice.
 constexpr int64_t kMaxNamedPage = 1 << 20;
 
 // A recovery page longer than this is read no further (and then found damaged): the page
@@ -55,6 +55,9 @@ struct Page {
   int64_t continuedTo = 0;  // the page its continuation line names; 0 without one
   bool continued = false;   // its continuation line was read
   bool ended = false;       // its ending was read
+  bool candidate = false;   // a later copy of a page whose kept copy was cut short
+  // Whole: its continuation line or its ending came before its part (or the next page) did.
+  bool whole() const { return continued || ended; }
 };
 
 // Pages that stand one after another in the input with nothing between them are kept as
@@ -89,11 +92,13 @@ struct Posting {
   // Without ranges, pages of consecutive numbers make one run wherever they stand.
   Posting(bool keepRanges, int index) : ranges(keepRanges), index(index) {}
   bool ranges;
-  int index;                    // 0 for the first posting of the input
-  std::vector<CutPage> pages;   // with ranges: every page kept
-  std::map<int64_t, Run> runs;  // by first page
+  int index;                         // 0 for the first posting of the input
+  std::vector<CutPage> pages;        // with ranges: every whole page kept
+  std::map<int64_t, Run> runs;       // by first page: whole pages
+  std::map<int64_t, Page> cutShort;  // pages of which only copies cut short came so far
   std::vector<PageSpan> givenTwice;
-  std::vector<int64_t> namedElsewhere;  // continuation lines naming a page other than the next
+  std::vector<PageSpan> givenTwiceWhole;  // a later copy was used, the first one being cut short
+  std::vector<int64_t> namedElsewhere;    // continuation lines naming a page other than the next
   int64_t lastFirstCopy = 0;
   bool outOfOrder = false;
   bool hasPage1 = false;
@@ -101,13 +106,43 @@ struct Posting {
   Page highest;  // the kept page of the highest number
 
   bool has(int64_t number) const {
+    if (cutShort.count(number) > 0) return true;
     auto it = runs.upper_bound(number);
     if (it == runs.begin()) return false;
     --it;
     return it->second.last >= number;
   }
 
+  // A copy of a page closed: the first copy is kept; a later one only when the copy kept
+  // was cut short and it is whole.
   void keep(const Page& page) {
+    if (page.candidate) {
+      if (page.whole()) {
+        cutShort.erase(page.number);
+        addSpan(givenTwiceWhole, page.number, page.number);
+        replaced = true;
+        keepWhole(page);
+      } else {
+        addSpan(givenTwice, page.number, page.number);
+      }
+      return;
+    }
+    if (page.number == 1) hasPage1 = true;
+    if (page.number > highest.number) highest = page;
+    if (!page.whole()) {
+      cutShort.emplace(page.number, page);
+      return;
+    }
+    keepWhole(page);
+  }
+
+  bool replaced = false;  // a later copy took the place of one cut short
+
+  CutPage cutPage(const Page& page) const {
+    return {page.number, index, {page.begin, page.end}, page.contentEnd, page.whole()};
+  }
+
+  void keepWhole(const Page& page) {
     auto after = runs.upper_bound(page.number);
     if (after != runs.begin()) {
       Run& before = std::prev(after)->second;
@@ -120,15 +155,8 @@ struct Posting {
     } else {
       runs.emplace(page.number, Run{page.number, page.number, page.begin, page.end});
     }
-    if (page.number == 1) hasPage1 = true;
-    if (page.number > highest.number) highest = page;
-    if (ranges) {
-      pages.push_back({page.number,
-                       index,
-                       {page.begin, page.end},
-                       page.contentEnd,
-                       page.continued || page.ended});
-    }
+    if (page.number == highest.number) highest = page;
+    if (ranges) pages.push_back(cutPage(page));
     if (page.continued && page.continuedTo != 0 && page.continuedTo != page.number + 1) {
       namedElsewhere.push_back(page.continuedTo);
     }
@@ -137,7 +165,13 @@ struct Posting {
   void addTo(CutCapture& cut, bool last) const {
     CaptureReport& r = cut.report;
     int64_t expected = 1;
-    for (const auto& [first, run] : runs) {
+    std::map<int64_t, Run> all = runs;
+    for (const auto& [n, page] : cutShort) {
+      all.emplace(n, Run{n, n, page.begin, page.end});
+      // The last page cut short is the capture ending inside it, told below.
+      if (!(last && n == highest.number)) addSpan(r.cutShort, n, n);
+    }
+    for (const auto& [first, run] : all) {
       if (run.first > expected) r.missing.push_back({expected, run.first - 1});
       expected = run.last + 1;
       if (!ranges) continue;
@@ -152,10 +186,15 @@ struct Posting {
       if (!has(n) && !(cutOff && n == highest.continuedTo)) r.missing.push_back({n, n});
     }
     std::vector<CutPage> ordered = pages;
+    if (ranges) {
+      for (const auto& [n, page] : cutShort) ordered.push_back(cutPage(page));
+    }
     std::sort(ordered.begin(), ordered.end(),
               [](const CutPage& a, const CutPage& b) { return a.number < b.number; });
     cut.pages.insert(cut.pages.end(), ordered.begin(), ordered.end());
     r.givenTwice.insert(r.givenTwice.end(), givenTwice.begin(), givenTwice.end());
+    r.givenTwiceWhole.insert(r.givenTwiceWhole.end(), givenTwiceWhole.begin(),
+                             givenTwiceWhole.end());
     r.outOfOrder = r.outOfOrder || outOfOrder;
     if (!last || highest.number == 0) return;
     if (cutOff && !has(highest.continuedTo)) {
@@ -190,11 +229,12 @@ void addLines(std::vector<std::string>& lines, std::vector<std::string> more) {
 
 // What the cutting has seen so far.
 struct PageCutter::State {
-  State(CaptureFormat format, bool keep)
+  State(CaptureFormat format, bool keep, std::vector<int64_t> ends)
       : script(format == CaptureFormat::Script),
         keepRanges(keep),
         kinds(FormatLines::of(format)),
-        posting(keep, 0) {}
+        posting(keep, 0),
+        partEnds(std::move(ends)) {}
 
   bool script;
   bool keepRanges;
@@ -203,35 +243,21 @@ struct PageCutter::State {
   std::optional<Page> open;  // the first copy being cut; nothing between pages and in copies
   CutCapture cut;
   bool done = false;
-  const std::vector<int64_t>* inputEnds = nullptr;  // several inputs: where each ends
-  // Several inputs: the input of each page's first copy, by page number (below
-  // kMaxNamedPage), to name the inputs of a page given twice.
+  bool replacedBefore = false;    // an earlier posting had a copy replaced
+  std::vector<int64_t> partEnds;  // where the parts of mail end; a page ends there at the latest
+  std::size_t nextPartEnd = 0;    // the first of them not yet passed
+  // With parts: the part of each page's first copy, by page number (below kMaxNamedPage),
+  // to name the parts of a page given twice.
   std::vector<uint32_t> firstCopyIn;
 
-  // A copy of a page kept before stands in the input being read.
-  void noteCopy(int64_t number) {
-    if (inputEnds == nullptr || number >= kMaxNamedPage ||
-        firstCopyIn.size() <= static_cast<std::size_t>(number)) {
-      return;
+  // A line begins at begin: a page open in a part that ended before it ends there.
+  void passPartEnds(int64_t begin) {
+    while (nextPartEnd < partEnds.size() && partEnds[nextPartEnd] <= begin) {
+      close(partEnds[nextPartEnd]);
+      ++nextPartEnd;
     }
-    auto& all = cut.report.copiesOfTwice;
-    auto it = std::find_if(all.begin(), all.end(),
-                           [&](const CaptureReport::Copies& c) { return c.page == number; });
-    if (it == all.end()) {
-      all.push_back({number, {firstCopyIn[number]}});
-      it = all.end() - 1;
-    }
-    it->inputs.push_back(nextInputEnd);
   }
-  std::size_t nextInputEnd = 0;  // the first of them not yet passed
 
-  // Closes the page open at each input end at or before begin.
-  void passInputEnds(int64_t begin) {
-    while (nextInputEnd < inputEnds->size() && (*inputEnds)[nextInputEnd] <= begin) {
-      close((*inputEnds)[nextInputEnd]);
-      ++nextInputEnd;
-    }
-  }
   std::optional<std::string> recovery;  // the recovery page being read, as its content
   bool sawRecovery = false;
   // The recovery page began inside a page that had neither its continuation line nor its
@@ -270,9 +296,13 @@ struct PageCutter::State {
         return;
       }
       posting.addTo(cut, false);
+      replacedBefore = replacedBefore || posting.replaced;
       posting = Posting(keepRanges, posting.index + 1);
     }
-    if (posting.has(number)) {
+    if (posting.cutShort.count(number) > 0) {
+      open = Page{number, begin};  // read in case this copy is whole
+      open->candidate = true;
+    } else if (posting.has(number)) {
       addSpan(posting.givenTwice, number, number);
       noteCopy(number);
     } else {
@@ -280,16 +310,32 @@ struct PageCutter::State {
       posting.lastFirstCopy = number;
       open = Page{number, begin};
       ++cut.report.found;
-      if (inputEnds != nullptr && number < kMaxNamedPage) {
+      if (!partEnds.empty() && number < kMaxNamedPage) {
         if (firstCopyIn.size() <= static_cast<std::size_t>(number)) firstCopyIn.resize(number + 1);
-        firstCopyIn[number] = static_cast<uint32_t>(nextInputEnd);
+        firstCopyIn[number] = static_cast<uint32_t>(nextPartEnd);
       }
     }
   }
+
+  // A copy of a page kept before stands in the part being read.
+  void noteCopy(int64_t number) {
+    if (partEnds.empty() || number >= kMaxNamedPage ||
+        firstCopyIn.size() <= static_cast<std::size_t>(number)) {
+      return;
+    }
+    auto& all = cut.report.copiesOfTwice;
+    auto it = std::find_if(all.begin(), all.end(),
+                           [&](const CaptureReport::Copies& c) { return c.page == number; });
+    if (it == all.end()) {
+      all.push_back({number, {firstCopyIn[number]}});
+      it = all.end() - 1;
+    }
+    it->inputs.push_back(nextPartEnd);
+  }
 };
 
-PageCutter::PageCutter(CaptureFormat format, bool keepRanges)
-    : state_(std::make_unique<State>(format, keepRanges)) {}
+PageCutter::PageCutter(CaptureFormat format, bool keepRanges, std::vector<int64_t> partEnds)
+    : state_(std::make_unique<State>(format, keepRanges, std::move(partEnds))) {}
 
 PageCutter::~PageCutter() = default;
 
@@ -323,6 +369,7 @@ bool PageCutter::takeRecoveryLine(std::string_view line, const PageLine& kind, i
 }
 
 bool PageCutter::take(std::string_view line, int64_t begin, int64_t end) {
+  state_->passPartEnds(begin);
   last_ = classifyPageLine(line);
   if ((state_->recovery || last_.kind == PageLineKind::Recovery) && !state_->done &&
       takeRecoveryLine(line, last_, begin)) {
@@ -334,15 +381,16 @@ bool PageCutter::take(std::string_view line, int64_t begin, int64_t end) {
 bool PageCutter::take(const PageLine& line, int64_t begin, int64_t end) {
   State& s = *state_;
   if (s.done) return false;
-  if (s.inputEnds != nullptr) s.passInputEnds(begin);
-  if (line.kind == PageLineKind::Other) return s.open.has_value();
+  s.passPartEnds(begin);
+  const bool kept = s.open && !s.open->candidate;
+  if (line.kind == PageLineKind::Other) return kept;
   if (std::optional<int64_t> started = s.kinds.startedPage(line)) {
     s.start(*started, begin);
-    return s.open.has_value();
+    return s.open && !s.open->candidate;
   }
   // After its ending a page holds only what follows it in the mail, until the next page.
   if (!s.open) return false;
-  if (s.open->ended) return true;
+  if (s.open->ended) return kept;
   if (s.kinds.isContinuation(line)) {
     s.open->continued = true;
     s.open->continuedTo = line.page;
@@ -352,37 +400,35 @@ bool PageCutter::take(const PageLine& line, int64_t begin, int64_t end) {
     s.open->contentEnd = end;
     s.posting.ended = true;
   }
-  return true;
+  return kept;
 }
 
 void PageCutter::startPage1At(int64_t begin) {
+  state_->passPartEnds(begin);
   if (!state_->done) state_->start(1, begin);
 }
 
 void PageCutter::closeAt(int64_t end) { state_->close(end); }
-
-void PageCutter::endInputsAt(const std::vector<int64_t>& ends) {
-  state_->inputEnds = ends.empty() ? nullptr : &ends;
-  state_->nextInputEnd = 0;
-  // Most often one page an input: room for as many first copies, without more.
-  state_->firstCopyIn.reserve(ends.size() + 2);
-}
 
 bool PageCutter::done() const { return state_->done; }
 
 bool PageCutter::sawRecoveryPage() const { return state_->sawRecovery; }
 
 bool PageCutter::reordered() const {
-  return state_->posting.outOfOrder || state_->cut.report.outOfOrder;
+  return state_->posting.outOfOrder || state_->cut.report.outOfOrder || state_->posting.replaced ||
+         state_->replacedBefore;
 }
 
 CutCapture PageCutter::finish(int64_t end) {
   State& s = *state_;
+  s.passPartEnds(end);
   s.endRecovery();
   s.close(end);
   s.posting.addTo(s.cut, true);
   normalize(s.cut.report.missing);
   normalize(s.cut.report.givenTwice);
+  normalize(s.cut.report.givenTwiceWhole);
+  normalize(s.cut.report.cutShort);
   return std::move(s.cut);
 }
 
@@ -419,12 +465,11 @@ int64_t firstPagePosition(Console& console, LineReader& reader, int64_t markerPo
 }
 
 CutCapture cutCapture(Console& console, LineReader& reader, int64_t markerPosition,
-                      CaptureFormat format) {
+                      CaptureFormat format, const std::vector<int64_t>& partEnds) {
   if (markerPosition != kNoScriptMarker) {
     markerPosition = firstPagePosition(console, reader, markerPosition, format);
   }
-  PageCutter cutter(format, true);
-  cutter.endInputsAt(reader.inputEnds());
+  PageCutter cutter(format, true, partEnds);
   // A script's later pages may stand before its page 1, so the whole input is read; a
   // message's first page marker is the first one in the input, and before it only a
   // recovery page is looked for.
@@ -470,6 +515,11 @@ std::vector<std::string> reportLines(const CaptureReport& report,
     addLines(lines,
              listLines(single ? "Missing: page " : "Missing: pages ", pageItems(report.missing),
                        report.recoveryShort ? "; the recovery page rebuilds one." : "."));
+  }
+  if (!report.cutShort.empty()) {
+    const bool single = onePage(report.cutShort);
+    addLines(lines, listLines(single ? "Cut short: page " : "Cut short: pages ",
+                              pageItems(report.cutShort), "."));
   }
   if (!report.damaged.empty()) {
     const bool single = onePage(report.damaged);
@@ -517,6 +567,13 @@ std::vector<std::string> reportLines(const CaptureReport& report,
                        pageItems(report.givenTwice),
                        single ? "; the first copy was used." : "; the first copies were used."));
   }
+  if (!report.givenTwiceWhole.empty()) {
+    const bool single = onePage(report.givenTwiceWhole);
+    addLines(lines, listLines(single ? "Given twice: page " : "Given twice: pages ",
+                              pageItems(report.givenTwiceWhole),
+                              single ? "; the first whole copy was used."
+                                     : "; the first whole copies were used."));
+  }
   if (report.outOfOrder) lines.emplace_back("Out of order: read in page order.");
   if (report.endsAfter != 0) {
     lines.push_back("The capture ends after page " + std::to_string(report.endsAfter) + "; page " +
@@ -529,7 +586,8 @@ std::vector<std::string> reportLines(const CaptureReport& report,
 }
 
 bool reportsIncomplete(const CaptureReport& report) {
-  return !report.missing.empty() || report.endsAfter != 0 || report.endsInside != 0;
+  return !report.missing.empty() || !report.cutShort.empty() || report.endsAfter != 0 ||
+         report.endsInside != 0;
 }
 
 }  // namespace tavrin

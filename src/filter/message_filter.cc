@@ -188,9 +188,9 @@ namespace {
 // copies stand in page order, as they nearly always do. False, with nothing left to rely
 // on in the output, as soon as a page stands before one of a lower number.
 bool filterInInputOrder(MessageFilter& filter, Console& console, FilterFiles files,
-                        int64_t markerPosition, CaptureReport& report) {
-  PageCutter cutter(CaptureFormat::Message, false);
-  cutter.endInputsAt(files.in.inputEnds());
+                        int64_t markerPosition, const std::vector<int64_t>& partEnds,
+                        CaptureReport& report) {
+  PageCutter cutter(CaptureFormat::Message, false, partEnds);
   const int64_t first =
       firstPagePosition(console, files.in, markerPosition, CaptureFormat::Message);
   std::string_view line;
@@ -203,11 +203,13 @@ bool filterInInputOrder(MessageFilter& filter, Console& console, FilterFiles fil
   files.in.seek(first);
   for (;;) {
     console.throwIfEnding();
-    const int64_t begin = files.in.position();
     const LineRead read = files.in.next(line);
     if (read == LineRead::None) break;
-    // The cutter tells the line's kind once, for the filter too.
-    const bool inPage = cutter.take(line, begin, 0);
+    // The cutter tells the line's kind once, for the filter too. Where a line stands
+    // matters only where parts of mail end pages.
+    const bool inPage = partEnds.empty()
+                            ? cutter.take(line)
+                            : cutter.take(line, files.in.lineStart(), files.in.position());
     // With a recovery page the pages are checked against it first, and read as it says.
     if (cutter.reordered() || cutter.sawRecoveryPage()) return false;
     if (inPage) {
@@ -255,15 +257,16 @@ int filterMessage(Console& console, FileSystem& fs, const RunSettings& settings,
 
   MessageFilter filter;
   CaptureReport report;
-  if (inOrderOnly ||
-      !filterInInputOrder(filter, console, {in, *out}, settings.markerPosition, report)) {
+  if (inOrderOnly || !filterInInputOrder(filter, console, {in, *out}, settings.markerPosition,
+                                         settings.partEnds, report)) {
     // The pages stand out of order: the text is written again from the start, in page order.
     if (!inOrderOnly) {
       out->close();
       out.reset();
       out = openOutput();
     }
-    CutCapture cut = cutCapture(console, in, settings.markerPosition, CaptureFormat::Message);
+    CutCapture cut =
+        cutCapture(console, in, settings.markerPosition, CaptureFormat::Message, settings.partEnds);
     PageLines pages(in, std::move(cut.ranges), std::move(cut.rebuilt), cut.rebuiltLineEnd);
     filter = MessageFilter{};
     filterLines(filter, console, pages, *out);
@@ -273,8 +276,10 @@ int filterMessage(Console& console, FileSystem& fs, const RunSettings& settings,
 
   console.locate(std::nullopt, 1);
   console.writeResult(kCompleteText);
-  for (const std::string& line : reportLines(report, settings.nameOfInput))
+  if (!settings.mailLine.empty()) console.writeResult(settings.mailLine);
+  for (const std::string& line : reportLines(report, settings.nameOfInput)) {
     console.writeResult(line);
+  }
   if (outcome != nullptr) *outcome = {true, report, {}};
   return reportsIncomplete(report) ? kIncompleteExitStatus : 0;
 }

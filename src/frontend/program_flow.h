@@ -3,6 +3,8 @@
 // with the error report.
 #pragma once
 
+#include <memory>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +17,8 @@
 #include "textio/file_name.h"
 #include "textio/file_system.h"
 
+#include "mail/mail_view.h"
+
 namespace tavrin {
 
 // Start-up: hides the cursor. The tables themselves are constants (common/shared_tables.h).
@@ -26,9 +30,10 @@ inline constexpr int kNothingDoneExitStatus = 1;
 inline constexpr int kNormalExitStatus = 0;
 
 struct ModeChoice {
-  std::optional<Mode> mode;   // nothing when the run ends without a mode
-  int status = 0;             // the exit status of a run that ends without a mode
-  bool withoutPage1 = false;  // ended on a script found without its page 1
+  std::optional<Mode> mode;                   // nothing when the run ends without a mode
+  int status = 0;                             // the exit status of a run that ends without a mode
+  bool withoutPage1 = false;                  // ended on a script found without its page 1
+  std::shared_ptr<MailInput> mail = nullptr;  // the input read as mail, for the mode to read
   std::optional<InputList> several = std::nullopt;  // the inputs, when several were read as one
 };
 

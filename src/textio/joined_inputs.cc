@@ -27,8 +27,8 @@ int64_t copyInto(File& from, File& to, int64_t at, std::vector<char>& chunk,
 }
 
 int64_t joinInputs(FileSystem& fs, std::size_t count,
-                   const std::function<std::string(std::size_t)>& nameOf,
-                   const std::string& given) {
+                   const std::function<std::string(std::size_t)>& nameOf, const std::string& given,
+                   std::vector<int64_t>& ends) {
   std::unique_ptr<File> joined;
   try {
     joined = fs.openScratch();
@@ -37,7 +37,8 @@ int64_t joinInputs(FileSystem& fs, std::size_t count,
   }
   std::vector<char> chunk(kCopyChunk);
   FileSystem::JoinedInputs inputs;
-  inputs.ends.reserve(count);
+  ends.clear();
+  ends.reserve(count);
   inputs.inodes.reserve(count);
   int64_t at = 0;
   for (std::size_t i = 0; i < count; ++i) {
@@ -67,7 +68,7 @@ int64_t joinInputs(FileSystem& fs, std::size_t count,
     } catch (const FileSystemError& e) {
       throw FileError(e.kind(), FileAction::Writing, name);
     }
-    inputs.ends.push_back(at + 1);
+    ends.push_back(at + 1);
   }
   fs.setStandIn(given, std::move(joined), std::move(inputs));
   return at;

@@ -23,9 +23,11 @@ int64_t copyInto(File& from, File& to, int64_t at, std::vector<char>& chunk,
 
 // The files nameOf(0) to nameOf(count - 1), each opened in turn, copied one after another
 // into one unnamed temporary file (a last line without its line end gets CR LF), which then
-// stands for the input name `given` (FileSystem::setStandIn) with the end of each input;
-// gives its length. A file that cannot be opened or read is its FileError.
+// stands for the input name `given` (FileSystem::setStandIn); gives its length, and in
+// ends the 1-based position after each input. A file that cannot be opened or read is its
+// FileError.
 int64_t joinInputs(FileSystem& fs, std::size_t count,
-                   const std::function<std::string(std::size_t)>& nameOf, const std::string& given);
+                   const std::function<std::string(std::size_t)>& nameOf, const std::string& given,
+                   std::vector<int64_t>& ends);
 
 }  // namespace tavrin

@@ -45,8 +45,7 @@ inline void keep(std::string& line, bool& tooLong, const char* bytes, std::size_
 
 }  // namespace
 
-LineReader::LineReader(FileSystem& fs, const FileName& name, std::size_t bufferSize)
-    : inputEnds_(&fs.inputEndsOf(name.given)) {
+LineReader::LineReader(FileSystem& fs, const FileName& name, std::size_t bufferSize) {
   openForReading(file_, fs, name, bufferSize);
 }
 

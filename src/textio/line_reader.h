@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "common/tavrin_error.h"
 #include "textio/buffered_file.h"
@@ -69,9 +68,7 @@ class LineReader {
   TavrinError lineTooLong();
   // "Input past end of file while reading NAME".
   TavrinError pastEnd() const;
-  // Several inputs read as one: where each ends in this file (1-based positions,
-  // ascending); empty for any other file.
-  const std::vector<int64_t>& inputEnds() const { return *inputEnds_; }
+
   const std::string& name() const { return file_.name; }
   // What the file is, to tell it apart from a file about to be written.
   const FileIdentity& identity() const;
@@ -92,7 +89,6 @@ class LineReader {
   int64_t lineStart_ = 0;  // file offset of the first byte of the line read last
   LineEnd lineEnd_ = LineEnd::None;
   std::string lineCopy_;  // a line that could not be shown in the buffer
-  const std::vector<int64_t>* inputEnds_;
 };
 
 }  // namespace tavrin
