@@ -229,12 +229,12 @@ void addLines(std::vector<std::string>& lines, std::vector<std::string> more) {
 
 // What the cutting has seen so far.
 struct PageCutter::State {
-  State(CaptureFormat format, bool keep, std::vector<int64_t> ends)
+  State(CaptureFormat format, bool keep, const std::vector<int64_t>& ends)
       : script(format == CaptureFormat::Script),
         keepRanges(keep),
         kinds(FormatLines::of(format)),
         posting(keep, 0),
-        partEnds(std::move(ends)) {}
+        partEnds(ends) {}
 
   bool script;
   bool keepRanges;
@@ -243,9 +243,11 @@ struct PageCutter::State {
   std::optional<Page> open;  // the first copy being cut; nothing between pages and in copies
   CutCapture cut;
   bool done = false;
-  bool replacedBefore = false;    // an earlier posting had a copy replaced
-  std::vector<int64_t> partEnds;  // where the parts of mail end; a page ends there at the latest
-  std::size_t nextPartEnd = 0;    // the first of them not yet passed
+  bool replacedBefore = false;  // an earlier posting had a copy replaced
+  // Where the parts of mail (or several inputs) end; a page ends there at the latest. The
+  // caller's, which outlives the cutter: tens of thousands of inputs are not copied.
+  const std::vector<int64_t>& partEnds;
+  std::size_t nextPartEnd = 0;  // the first of them not yet passed
   // With parts: the part of each page's first copy, by page number (below kMaxNamedPage),
   // to name the parts of a page given twice.
   std::vector<uint32_t> firstCopyIn;
@@ -334,8 +336,10 @@ struct PageCutter::State {
   }
 };
 
-PageCutter::PageCutter(CaptureFormat format, bool keepRanges, std::vector<int64_t> partEnds)
-    : state_(std::make_unique<State>(format, keepRanges, std::move(partEnds))) {}
+const std::vector<int64_t> PageCutter::kNoPartEnds;
+
+PageCutter::PageCutter(CaptureFormat format, bool keepRanges, const std::vector<int64_t>& partEnds)
+    : state_(std::make_unique<State>(format, keepRanges, partEnds)) {}
 
 PageCutter::~PageCutter() = default;
 

@@ -100,7 +100,10 @@ class PageCutter {
   // page never runs past the end of the part it began in. A page is whole when its
   // continuation line or its ending comes before its part ends or the next page begins;
   // of several copies the first whole one is kept, else the first.
-  PageCutter(CaptureFormat format, bool keepRanges, std::vector<int64_t> partEnds = {});
+  // partEnds must outlive the cutter.
+  static const std::vector<int64_t> kNoPartEnds;
+  PageCutter(CaptureFormat format, bool keepRanges,
+             const std::vector<int64_t>& partEnds = kNoPartEnds);
   ~PageCutter();
   PageCutter(const PageCutter&) = delete;
   PageCutter& operator=(const PageCutter&) = delete;
