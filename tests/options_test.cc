@@ -143,7 +143,6 @@ TEST(Options, EachOptionGivesTheRunOfItsPipedAnswer) {
   EXPECT_TRUE(fileExists("THE FILTERED NOTES.TXT"));
 }
 
-
 // -w and -s write a file whose first bytes hold a page marker as told (a text about
 // captures), with the format question answered as usual; without them it is filtered.
 TEST(Options, WrapAndScriptDecideOverAMarkerInTheFirstBytes) {
