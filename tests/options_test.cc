@@ -165,7 +165,9 @@ TEST(Options, WrapAndScriptDecideOverAMarkerInTheFirstBytes) {
                   transcriptHoldsLine(r.output, "Which format [N]? Y"),
               !c.answerShown.empty())
         << r.output;
-    if (!c.answerShown.empty()) EXPECT_TRUE(transcriptHoldsLine(r.output, c.answerShown));
+    if (!c.answerShown.empty()) {
+      EXPECT_TRUE(transcriptHoldsLine(r.output, c.answerShown));
+    }
     EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{c.made, "capture-message.txt"}));
   }
 }
