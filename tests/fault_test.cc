@@ -238,9 +238,10 @@ TEST(Faults, AFileThatCannotBeCreatedBecauseSomethingIsInTheWay) {
       ASSERT_FALSE(r.timedOut);
       EXPECT_EQ(r.exitStatus, 1);
       std::string report = "Path/File access error while opening " + name;
-      if (c.what == "extraction") {
-        report = blocker == Blocker::Directory ? "Error reading script."
-                                               : name + " exists; not replaced.";
+      // A link under the rebuilt file's name is something there, which is not replaced
+      // unasked; a directory is a failure of the file system, told as in the other modes.
+      if (c.what == "extraction" && blocker != Blocker::Directory) {
+        report = name + " exists; not replaced.";
       }
       EXPECT_EQ(lastLine(r.output), report) << r.output;
       if (blocked == 1) {
@@ -331,8 +332,9 @@ TEST(Faults, ARealFileSystemThatFillsUp) {
     const std::size_t compared =
         c.what == "filtering" && kept.size() >= 2 ? kept.size() - 2 : kept.size();
     EXPECT_EQ(kept.substr(0, compared), all.substr(0, compared));
-    const std::string failure =
-        c.what == "extraction" ? "Error reading script." : "Disk full while writing " + last;
+    // The extraction too names what failed: a failure of the file system is no fault of the
+    // script.
+    const std::string failure = "Disk full while writing " + last;
     EXPECT_NE(lastLine(r.output).find(failure), std::string::npos) << r.output;
     EXPECT_EQ(readFile(small.path() + "/" + c.input), c.bytes);
   }

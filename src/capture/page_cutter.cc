@@ -9,6 +9,8 @@
 
 #include "capture/page_recovery.h"
 #include "common/list_lines.h"
+#include "common/text.h"
+#include "format/crc32.h"
 #include "format/page_line.h"
 #include "format/recovery_page.h"
 
@@ -51,6 +53,17 @@ struct Page {
   int64_t continuedTo = 0;  // the page its continuation line names; 0 without one
   bool continued = false;   // its continuation line was read
   bool ended = false;       // its ending was read
+  bool candidate = false;   // a later copy of a page whose kept copy was cut short
+  // Whole: its continuation line or its ending came before its part (or the next page) did.
+  bool whole() const { return continued || ended; }
+  int64_t length = 0;  // with ranges kept: its content so far, as the recovery page counts it
+  uint32_t crc = 0;
+
+  void addContent(std::string_view line) {
+    const std::string_view trimmed = rightTrim(line);
+    crc = crc32UpdateLine(crc, trimmed);
+    length += static_cast<int64_t>(trimmed.size()) + 1;
+  }
 };
 
 // Pages that stand one after another in the input with nothing between them are kept as
@@ -85,11 +98,13 @@ struct Posting {
   // Without ranges, pages of consecutive numbers make one run wherever they stand.
   Posting(bool keepRanges, int index) : ranges(keepRanges), index(index) {}
   bool ranges;
-  int index;                    // 0 for the first posting of the input
-  std::vector<CutPage> pages;   // with ranges: every page kept
-  std::map<int64_t, Run> runs;  // by first page
+  int index;                         // 0 for the first posting of the input
+  std::vector<CutPage> pages;        // with ranges: every whole page kept
+  std::map<int64_t, Run> runs;       // by first page: whole pages
+  std::map<int64_t, Page> cutShort;  // pages of which only copies cut short came so far
   std::vector<PageSpan> givenTwice;
-  std::vector<int64_t> namedElsewhere;  // continuation lines naming a page other than the next
+  std::vector<PageSpan> givenTwiceWhole;  // a later copy was used, the first one being cut short
+  std::vector<int64_t> namedElsewhere;    // continuation lines naming a page other than the next
   int64_t lastFirstCopy = 0;
   bool outOfOrder = false;
   bool hasPage1 = false;
@@ -97,13 +112,44 @@ struct Posting {
   Page highest;  // the kept page of the highest number
 
   bool has(int64_t number) const {
+    if (cutShort.count(number) > 0) return true;
     auto it = runs.upper_bound(number);
     if (it == runs.begin()) return false;
     --it;
     return it->second.last >= number;
   }
 
+  // A copy of a page closed: the first copy is kept; a later one only when the copy kept
+  // was cut short and it is whole.
   void keep(const Page& page) {
+    if (page.candidate) {
+      if (page.whole()) {
+        cutShort.erase(page.number);
+        addSpan(givenTwiceWhole, page.number, page.number);
+        replaced = true;
+        keepWhole(page);
+      } else {
+        addSpan(givenTwice, page.number, page.number);
+      }
+      return;
+    }
+    if (page.number == 1) hasPage1 = true;
+    if (page.number > highest.number) highest = page;
+    if (!page.whole()) {
+      cutShort.emplace(page.number, page);
+      return;
+    }
+    keepWhole(page);
+  }
+
+  bool replaced = false;  // a later copy took the place of one cut short
+
+  CutPage cutPage(const Page& page) const {
+    return {page.number,     index,        {page.begin, page.end},
+            page.contentEnd, page.whole(), {page.length, page.crc}};
+  }
+
+  void keepWhole(const Page& page) {
     auto after = runs.upper_bound(page.number);
     if (after != runs.begin()) {
       Run& before = std::prev(after)->second;
@@ -116,15 +162,8 @@ struct Posting {
     } else {
       runs.emplace(page.number, Run{page.number, page.number, page.begin, page.end});
     }
-    if (page.number == 1) hasPage1 = true;
-    if (page.number > highest.number) highest = page;
-    if (ranges) {
-      pages.push_back({page.number,
-                       index,
-                       {page.begin, page.end},
-                       page.contentEnd,
-                       page.continued || page.ended});
-    }
+    if (page.number == highest.number) highest = page;
+    if (ranges) pages.push_back(cutPage(page));
     if (page.continued && page.continuedTo != 0 && page.continuedTo != page.number + 1) {
       namedElsewhere.push_back(page.continuedTo);
     }
@@ -133,7 +172,13 @@ struct Posting {
   void addTo(CutCapture& cut, bool last) const {
     CaptureReport& r = cut.report;
     int64_t expected = 1;
-    for (const auto& [first, run] : runs) {
+    std::map<int64_t, Run> all = runs;
+    for (const auto& [n, page] : cutShort) {
+      all.emplace(n, Run{n, n, page.begin, page.end});
+      // The last page cut short is the capture ending inside it, told below.
+      if (!(last && n == highest.number)) addSpan(r.cutShort, n, n);
+    }
+    for (const auto& [first, run] : all) {
       if (run.first > expected) r.missing.push_back({expected, run.first - 1});
       expected = run.last + 1;
       if (!ranges) continue;
@@ -148,10 +193,15 @@ struct Posting {
       if (!has(n) && !(cutOff && n == highest.continuedTo)) r.missing.push_back({n, n});
     }
     std::vector<CutPage> ordered = pages;
+    if (ranges) {
+      for (const auto& [n, page] : cutShort) ordered.push_back(cutPage(page));
+    }
     std::sort(ordered.begin(), ordered.end(),
               [](const CutPage& a, const CutPage& b) { return a.number < b.number; });
     cut.pages.insert(cut.pages.end(), ordered.begin(), ordered.end());
     r.givenTwice.insert(r.givenTwice.end(), givenTwice.begin(), givenTwice.end());
+    r.givenTwiceWhole.insert(r.givenTwiceWhole.end(), givenTwiceWhole.begin(),
+                             givenTwiceWhole.end());
     r.outOfOrder = r.outOfOrder || outOfOrder;
     if (!last || highest.number == 0) return;
     if (cutOff && !has(highest.continuedTo)) {
@@ -186,11 +236,12 @@ void addLines(std::vector<std::string>& lines, std::vector<std::string> more) {
 
 // What the cutting has seen so far.
 struct PageCutter::State {
-  State(CaptureFormat format, bool keep)
+  State(CaptureFormat format, bool keep, std::vector<int64_t> ends)
       : script(format == CaptureFormat::Script),
         keepRanges(keep),
         kinds(FormatLines::of(format)),
-        posting(keep, 0) {}
+        posting(keep, 0),
+        partEnds(std::move(ends)) {}
 
   bool script;
   bool keepRanges;
@@ -199,12 +250,36 @@ struct PageCutter::State {
   std::optional<Page> open;  // the first copy being cut; nothing between pages and in copies
   CutCapture cut;
   bool done = false;
+  bool replacedBefore = false;    // an earlier posting had a copy replaced
+  std::vector<int64_t> partEnds;  // where the parts of mail end; a page ends there at the latest
+  std::size_t nextPartEnd = 0;    // the first of them not yet passed
+
+  // A line begins at begin: a page open in a part that ended before it ends there.
+  void passPartEnds(int64_t begin) {
+    while (nextPartEnd < partEnds.size() && partEnds[nextPartEnd] <= begin) {
+      close(partEnds[nextPartEnd]);
+      ++nextPartEnd;
+    }
+  }
+
   std::optional<std::string> recovery;  // the recovery page being read, as its content
   bool sawRecovery = false;
+  // The recovery page began inside a page that had neither its continuation line nor its
+  // end, at recoveryBegin: it is one only if it reads back, and then it cuts that page off.
+  bool recoveryInPage = false;
+  int64_t recoveryBegin = 0;
 
   // A recovery page ends at its CRC line, or before the first line that is none of its lines.
   void endRecovery() {
     if (!recovery) return;
+    if (recoveryInPage) {
+      recoveryInPage = false;
+      if (!parseRecoveryPage(*recovery)) {
+        recovery.reset();  // lines of the page's text
+        return;
+      }
+      close(recoveryBegin);
+    }
     cut.recoveryPages.push_back(std::move(*recovery));
     recovery.reset();
   }
@@ -225,9 +300,13 @@ struct PageCutter::State {
         return;
       }
       posting.addTo(cut, false);
+      replacedBefore = replacedBefore || posting.replaced;
       posting = Posting(keepRanges, posting.index + 1);
     }
-    if (posting.has(number)) {
+    if (posting.cutShort.count(number) > 0) {
+      open = Page{number, begin};  // read in case this copy is whole
+      open->candidate = true;
+    } else if (posting.has(number)) {
       addSpan(posting.givenTwice, number, number);
     } else {
       if (number < posting.lastFirstCopy) posting.outOfOrder = true;
@@ -238,55 +317,71 @@ struct PageCutter::State {
   }
 };
 
-PageCutter::PageCutter(CaptureFormat format, bool keepRanges)
-    : state_(std::make_unique<State>(format, keepRanges)) {}
+PageCutter::PageCutter(CaptureFormat format, bool keepRanges, std::vector<int64_t> partEnds)
+    : state_(std::make_unique<State>(format, keepRanges, std::move(partEnds))) {}
 
 PageCutter::~PageCutter() = default;
 
-bool PageCutter::takeRecoveryLine(std::string_view line, int64_t begin) {
+bool PageCutter::takeRecoveryLine(std::string_view line, const PageLine& kind, int64_t begin) {
   State& s = *state_;
   if (s.recovery) {
-    // Its lines all begin with an apostrophe; a page's start line ends it as any other line.
-    if (line.starts_with('\'') && !isRecoveryFirstLine(line) &&
-        !s.kinds.startedPage(classifyPageLine(line)) &&
+    // Its lines all begin with an apostrophe and are no page lines.
+    if (kind.kind == PageLineKind::Other && line.starts_with('\'') &&
         s.recovery->size() < kMaxRecoveryPageBytes) {
+      const bool inPage = s.recoveryInPage;
       appendContentLine(*s.recovery, line);
       if (line.starts_with(kRecoveryCrcLead)) s.endRecovery();
-      return true;
+      return !inPage;
     }
     s.endRecovery();
   }
-  if (!isRecoveryFirstLine(line)) return false;
-  // No page holds the recovery page, wherever it stands.
-  s.close(begin);
+  if (kind.kind != PageLineKind::Recovery || !isRecoveryFirstLine(line)) return false;
   s.sawRecovery = true;
   s.recovery.emplace();
   appendContentLine(*s.recovery, line);
+  if (s.open && !s.open->ended) {
+    // Inside a page that is not whole yet, the line may be a line of its text: the page
+    // goes on holding these lines until they read back as a recovery page.
+    s.recoveryInPage = true;
+    s.recoveryBegin = begin;
+    return false;
+  }
+  // No page holds the recovery page, wherever it stands.
+  s.close(begin);
   return true;
 }
 
 bool PageCutter::take(std::string_view line, int64_t begin, int64_t end) {
+  state_->passPartEnds(begin);
   last_ = classifyPageLine(line);
-  if ((state_->recovery || last_.kind == PageLineKind::Recovery) && !state_->done &&
-      takeRecoveryLine(line, begin)) {
+  State& s = *state_;
+  if ((s.recovery || last_.kind == PageLineKind::Recovery) && !s.done &&
+      takeRecoveryLine(line, last_, begin)) {
     return false;
   }
-  return take(last_, begin, end);
+  if (!s.keepRanges) return take(last_, begin, end);
+  // With ranges kept, each page's content is counted as it passes: the line that starts a
+  // page is its first, its continuation line or its ending its last.
+  const bool starts = s.kinds.startedPage(last_).has_value();
+  if (!starts && s.open && !s.open->ended && !s.done) s.open->addContent(line);
+  const bool taken = take(last_, begin, end);
+  if (starts && s.open && s.open->begin == begin) s.open->addContent(line);
+  return taken;
 }
 
 bool PageCutter::take(const PageLine& line, int64_t begin, int64_t end) {
   State& s = *state_;
   if (s.done) return false;
-  // A reader that classifies its lines itself learns of a recovery page by its first line.
-  if (line.kind == PageLineKind::Recovery) s.sawRecovery = true;
-  if (line.kind == PageLineKind::Other) return s.open.has_value();
+  s.passPartEnds(begin);
+  const bool kept = s.open && !s.open->candidate;
+  if (line.kind == PageLineKind::Other) return kept;
   if (std::optional<int64_t> started = s.kinds.startedPage(line)) {
     s.start(*started, begin);
-    return s.open.has_value();
+    return s.open && !s.open->candidate;
   }
   // After its ending a page holds only what follows it in the mail, until the next page.
   if (!s.open) return false;
-  if (s.open->ended) return true;
+  if (s.open->ended) return kept;
   if (s.kinds.isContinuation(line)) {
     s.open->continued = true;
     s.open->continuedTo = line.page;
@@ -296,11 +391,15 @@ bool PageCutter::take(const PageLine& line, int64_t begin, int64_t end) {
     s.open->contentEnd = end;
     s.posting.ended = true;
   }
-  return true;
+  return kept;
 }
 
-void PageCutter::startPage1At(int64_t begin) {
-  if (!state_->done) state_->start(1, begin);
+void PageCutter::startPage1At(int64_t begin, std::string_view line) {
+  State& s = *state_;
+  s.passPartEnds(begin);
+  if (s.done) return;
+  s.start(1, begin);
+  if (s.keepRanges && s.open && s.open->begin == begin) s.open->addContent(line);
 }
 
 void PageCutter::closeAt(int64_t end) { state_->close(end); }
@@ -310,16 +409,20 @@ bool PageCutter::done() const { return state_->done; }
 bool PageCutter::sawRecoveryPage() const { return state_->sawRecovery; }
 
 bool PageCutter::reordered() const {
-  return state_->posting.outOfOrder || state_->cut.report.outOfOrder;
+  return state_->posting.outOfOrder || state_->cut.report.outOfOrder || state_->posting.replaced ||
+         state_->replacedBefore;
 }
 
 CutCapture PageCutter::finish(int64_t end) {
   State& s = *state_;
-  s.close(end);
+  s.passPartEnds(end);
   s.endRecovery();
+  s.close(end);
   s.posting.addTo(s.cut, true);
   normalize(s.cut.report.missing);
   normalize(s.cut.report.givenTwice);
+  normalize(s.cut.report.givenTwiceWhole);
+  normalize(s.cut.report.cutShort);
   return std::move(s.cut);
 }
 
@@ -356,11 +459,11 @@ int64_t firstPagePosition(Console& console, LineReader& reader, int64_t markerPo
 }
 
 CutCapture cutCapture(Console& console, LineReader& reader, int64_t markerPosition,
-                      CaptureFormat format) {
+                      CaptureFormat format, const std::vector<int64_t>& partEnds) {
   if (markerPosition != kNoScriptMarker) {
     markerPosition = firstPagePosition(console, reader, markerPosition, format);
   }
-  PageCutter cutter(format, true);
+  PageCutter cutter(format, true, partEnds);
   // A script's later pages may stand before its page 1, so the whole input is read; a
   // message's first page marker is the first one in the input, and before it only a
   // recovery page is looked for.
@@ -371,7 +474,7 @@ CutCapture cutCapture(Console& console, LineReader& reader, int64_t markerPositi
     console.throwIfEnding();
     if (reader.next(line) == LineRead::None) break;
     if (reader.lineStart() >= markerPosition || reader.position() > markerPosition) break;
-    cutter.takeRecoveryLine(line, reader.lineStart());
+    cutter.takeRecoveryLine(line, classifyPageLine(line), reader.lineStart());
   }
   reader.seek(script ? 1 : markerPosition);
   bool markerPassed = !script;
@@ -383,7 +486,7 @@ CutCapture cutCapture(Console& console, LineReader& reader, int64_t markerPositi
     const int64_t end = reader.position();
     if (!markerPassed && begin >= markerPosition) {
       markerPassed = true;
-      cutter.startPage1At(begin);
+      cutter.startPage1At(begin, line);
     } else if (!markerPassed && end > markerPosition) {
       // The marker stands inside this line: page 1 begins there, and what comes before it
       // on the line is no part of any page.
@@ -406,6 +509,11 @@ std::vector<std::string> reportLines(const CaptureReport& report) {
              listLines(single ? "Missing: page " : "Missing: pages ", pageItems(report.missing),
                        report.recoveryShort ? "; the recovery page rebuilds one." : "."));
   }
+  if (!report.cutShort.empty()) {
+    const bool single = onePage(report.cutShort);
+    addLines(lines, listLines(single ? "Cut short: page " : "Cut short: pages ",
+                              pageItems(report.cutShort), "."));
+  }
   if (!report.damaged.empty()) {
     const bool single = onePage(report.damaged);
     addLines(lines, listLines(single ? "Damaged: page " : "Damaged: pages ",
@@ -427,6 +535,13 @@ std::vector<std::string> reportLines(const CaptureReport& report) {
                        pageItems(report.givenTwice),
                        single ? "; the first copy was used." : "; the first copies were used."));
   }
+  if (!report.givenTwiceWhole.empty()) {
+    const bool single = onePage(report.givenTwiceWhole);
+    addLines(lines, listLines(single ? "Given twice: page " : "Given twice: pages ",
+                              pageItems(report.givenTwiceWhole),
+                              single ? "; the first whole copy was used."
+                                     : "; the first whole copies were used."));
+  }
   if (report.outOfOrder) lines.emplace_back("Out of order: read in page order.");
   if (report.endsAfter != 0) {
     lines.push_back("The capture ends after page " + std::to_string(report.endsAfter) + "; page " +
@@ -439,7 +554,8 @@ std::vector<std::string> reportLines(const CaptureReport& report) {
 }
 
 bool reportsIncomplete(const CaptureReport& report) {
-  return !report.missing.empty() || report.endsAfter != 0 || report.endsInside != 0;
+  return !report.missing.empty() || !report.cutShort.empty() || report.endsAfter != 0 ||
+         report.endsInside != 0;
 }
 
 }  // namespace tavrin

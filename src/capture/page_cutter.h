@@ -12,6 +12,7 @@
 
 #include "console/console.h"
 #include "format/page_line.h"
+#include "format/recovery_page.h"
 #include "textio/line_reader.h"
 
 namespace tavrin {
@@ -41,10 +42,13 @@ struct PageSpan {
 
 // What the page numbers of a capture tell; everything empty or 0 for whole pages in order.
 struct CaptureReport {
-  int64_t found = 0;                 // the pages read: the first copy of each, in each posting
-  std::vector<PageSpan> missing;     // never started, though a later page did or was named
-  std::vector<PageSpan> givenTwice;  // started more than once
-  bool outOfOrder = false;           // the first copies did not stand in ascending order
+  int64_t found = 0;                      // the pages read: the first copy of each, in each posting
+  std::vector<PageSpan> missing;          // never started, though a later page did or was named
+  std::vector<PageSpan> cutShort;         // pages, not the last, of which no copy is whole
+  std::vector<PageSpan> givenTwice;       // started more than once, the first copy used
+  std::vector<PageSpan> givenTwiceWhole;  // started more than once, a later whole copy used
+                                          // in place of a first copy cut short
+  bool outOfOrder = false;                // the first copies did not stand in ascending order
   int64_t endsAfter = 0;      // the last page, whose continuation line names a page never given
   int64_t endsAfterNext = 0;  // the page that continuation line names
   int64_t endsInside = 0;     // the last page, which has neither its continuation nor its ending
@@ -64,6 +68,9 @@ struct CutPage {
   ByteRange range;         // the page and what follows it up to the next page
   int64_t contentEnd = 0;  // after its continuation line or its ending; range.end without
   bool whole = false;      // it has its continuation line or its ending
+  // The length and CRC-32 of its content as the recovery page counts it: its lines from its
+  // first through its continuation line or its ending, right-trimmed, each with one LF.
+  PageDigest digest;
 };
 
 struct CutCapture {
@@ -84,7 +91,11 @@ class PageCutter {
  public:
   // keepRanges: the pages' byte ranges are kept for CutCapture::ranges. Without them the
   // cutting takes memory only for what the page numbers tell, not for every page.
-  PageCutter(CaptureFormat format, bool keepRanges);
+  // partEnds: the 1-based positions just after each part of mail (none outside mail): a
+  // page never runs past the end of the part it began in. A page is whole when its
+  // continuation line or its ending comes before its part ends or the next page begins;
+  // of several copies the first whole one is kept, else the first.
+  PageCutter(CaptureFormat format, bool keepRanges, std::vector<int64_t> partEnds = {});
   ~PageCutter();
   PageCutter(const PageCutter&) = delete;
   PageCutter& operator=(const PageCutter&) = delete;
@@ -100,15 +111,15 @@ class PageCutter {
   const PageLine& lastLine() const { return last_; }
   // Takes a line only when it belongs to a recovery page (true then), as take does: for the
   // lines before a message's first page.
-  bool takeRecoveryLine(std::string_view line, int64_t begin);
+  bool takeRecoveryLine(std::string_view line, const PageLine& kind, int64_t begin);
   // A script's page 1 begins at begin, where its marker was found.
-  void startPage1At(int64_t begin);
+  void startPage1At(int64_t begin, std::string_view line);
   // The page being cut ends at end, before what follows (lines before a marker).
   void closeAt(int64_t end);
   // A script's first posting has ended: the rest of the input holds nothing more for it.
   bool done() const;
-  // A first copy stood after a page of a higher number, so page order is not the order of
-  // the input.
+  // A first copy stood after a page of a higher number, or a later copy took the place of
+  // one cut short, so the pages kept are not the input's lines in their order.
   bool reordered() const;
   // A recovery page has been found.
   bool sawRecoveryPage() const;
@@ -141,8 +152,9 @@ int64_t firstPagePosition(Console& console, LineReader& reader, int64_t markerPo
 // page 1 and has ended (the trailer's last line, the closing snip banner); a script gives its
 // first posting only. A line too long to keep is passed over; failures to read propagate,
 // and so does an ending signal, which the console is asked about at every line.
+// partEnds as for PageCutter.
 CutCapture cutCapture(Console& console, LineReader& reader, int64_t markerPosition,
-                      CaptureFormat format);
+                      CaptureFormat format, const std::vector<int64_t>& partEnds = {});
 
 // The lines that tell the report, in the order they are shown; none for whole pages in order.
 std::vector<std::string> reportLines(const CaptureReport& report);

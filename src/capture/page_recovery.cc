@@ -127,16 +127,15 @@ void applyRecoveryPage(Console& console, LineReader& reader, CaptureFormat forma
   const PostingFormat kind =
       format == CaptureFormat::Script ? PostingFormat::Script : PostingFormat::Message;
 
+  // The cutting counted every page's content.
   std::vector<PageDigest> digests;
   std::string page1Name;
-  LineEnd lineEnd = LineEnd::CrLf;
   for (const CutPage& page : cut.pages) {
-    console.throwIfEnding();
-    const std::string content = readContent(reader, page, digests.empty() ? &lineEnd : nullptr);
-    if (page.number == 1) page1Name = scriptNameOf(content);
-    digests.push_back(digestOf(content));
+    digests.push_back(page.digest);
+    if (page.number == 1 && kind == PostingFormat::Script) {
+      page1Name = scriptNameOf(readContent(reader, page, nullptr));
+    }
   }
-  cut.rebuiltLineEnd = lineEnd;
 
   // The first recovery page that reads back and fits these pages; else why none does.
   std::optional<RecoveryPage> chosen;
@@ -175,9 +174,14 @@ void applyRecoveryPage(Console& console, LineReader& reader, CaptureFormat forma
 
   const int64_t lost = verdict.lost.front();
   std::string others;
+  // A rebuilt page takes the line ends of the first page that came whole.
+  LineEnd lineEnd = LineEnd::CrLf;
+  bool lineEndTaken = false;
   for (const CutPage& page : cut.pages) {
     console.throwIfEnding();
-    if (page.number != lost) xorInto(others, readContent(reader, page, nullptr));
+    if (page.number == lost) continue;
+    xorInto(others, readContent(reader, page, lineEndTaken ? nullptr : &lineEnd));
+    lineEndTaken = true;
   }
   std::optional<std::string> rebuilt = rebuildPage(*chosen, lost, others);
   if (!rebuilt) {
@@ -185,6 +189,7 @@ void applyRecoveryPage(Console& console, LineReader& reader, CaptureFormat forma
     report.damaged.clear();
     return;
   }
+  cut.rebuiltLineEnd = lineEnd;
   cut.rebuilt.push_back(std::move(*rebuilt));
   cut.ranges = rangesWith(cut.pages, lost);
   report.rebuilt = lost;

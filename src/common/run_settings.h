@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace tavrin {
@@ -49,6 +50,11 @@ struct RunSettings {
   // Names and answers are UTF-8 text (a UTF-8 locale): cuts to a number of characters
   // (prefixes, page file names) never fall inside a character. Otherwise bytes count.
   bool utf8Names = false;
+  // An input read as mail (the readers read the text of its parts): the 1-based positions
+  // in that text just after each part, where a page that began in the part ends at the
+  // latest; and the line that tells what reading it as mail changed ("" for nothing).
+  std::vector<int64_t> partEnds;
+  std::string mailLine;
 };
 
 }  // namespace tavrin

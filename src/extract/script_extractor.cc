@@ -10,6 +10,7 @@
 #include "console/field_editor.h"
 #include "extract/script_lines.h"
 #include "textio/error_report.h"
+#include "textio/file_errors.h"
 #include "textio/line_reader.h"
 #include "textio/rebuilt_file.h"
 
@@ -126,11 +127,29 @@ bool replaceAnswered(Console& console, const std::string& existing, const Comman
   return yes;
 }
 
+// Moves the rebuilt file onto its name. A name that something took while the file was
+// written is answered as if it had been there from the start: the replace question, and
+// false when it may not be replaced.
+bool committed(Console& console, const ScriptExtractor& x, RebuiltFile& rebuilt,
+               const CommandAnswers& answers) {
+  try {
+    rebuilt.commit();
+    return true;
+  } catch (const FileError& e) {
+    if (e.kind() != FileFailure::Exists) throw;
+  }
+  if (!replaceAnswered(console, x.outputName, answers)) return false;
+  rebuilt.replaceAppeared();
+  rebuilt.commit();
+  return true;
+}
+
 // Everything after the "Examining" line; failures propagate to extractScript.
 int runExtraction(ScriptExtractor& x, Console& console, FileSystem& fs,
                   const RunSettings& settings) {
   LineReader in(fs, {settings.inputName, settings.inputSpelling}, kScriptReadBuffer);
-  CutCapture cut = cutCapture(console, in, settings.markerPosition, CaptureFormat::Script);
+  CutCapture cut =
+      cutCapture(console, in, settings.markerPosition, CaptureFormat::Script, settings.partEnds);
   x.report = cut.report;
   x.cut = true;
   PageLines pages(in, std::move(cut.ranges), std::move(cut.rebuilt), cut.rebuiltLineEnd);
@@ -158,6 +177,7 @@ int runExtraction(ScriptExtractor& x, Console& console, FileSystem& fs,
   console.writeLine(console.shownText("Decoding " + settings.inputName + "..."));
   console.write(std::string(kBarLength, kEmptyBarChar));
   console.setCursorVisible(false);
+  rebuilt.begin();
   decodeBytes(x, console, rebuilt);
   console.writeLine();
   console.writeLine();
@@ -165,7 +185,11 @@ int runExtraction(ScriptExtractor& x, Console& console, FileSystem& fs,
   bool intact = rebuilt.length() == x.byteCount && x.storedChecksum == x.decoder.checksum;
   // Settled before the verdict, so that a file that cannot be written out whole is never
   // reported as extracted. A damaged one never takes the place of a file that was there.
-  if (intact) rebuilt.commit();
+  if (intact && !committed(console, x, rebuilt, settings.answers)) {
+    x.failure = x.outputName + kNotReplacedSuffix;
+    console.writeResult(x.failure);
+    return kErrorExitStatus;
+  }
   if (!intact) {
     x.failure = kBadChecksum;
     console.writeResult(x.failure);
@@ -186,9 +210,15 @@ int extractScript(Console& console, FileSystem& fs, const RunSettings& settings,
   int status = kErrorExitStatus;
   try {
     status = runExtraction(x, console, fs, settings);
+  } catch (const FileError& e) {
+    // A failure of the file system keeps its kind, action and name, and goes to the error
+    // report as in the other modes; a name that no file can have is the script's fault.
+    if (e.kind() != FileFailure::BadName) throw;
+    x.failure = kErrorReadingScript;
+    console.writeResult(x.failure);
   } catch (const std::exception&) {
-    // Every failure of this mode, TavrinError or not, ends it in these words; the
-    // error report is never shown here.
+    // Every other failure of this mode, TavrinError or not, is what is wrong with the
+    // script, and ends it in these words.
     x.failure = kErrorReadingScript;
     console.writeResult(x.failure);
   } catch (...) {
@@ -196,7 +226,9 @@ int extractScript(Console& console, FileSystem& fs, const RunSettings& settings,
     // the way, so a file that was there stays as it was.
     throw;
   }
-  // What the page numbers told, after the result line whatever it was.
+  // What reading the mail did and what the page numbers told, after the result line
+  // whatever it was.
+  if (!settings.mailLine.empty()) console.writeResult(settings.mailLine);
   for (const std::string& line : reportLines(x.report)) console.writeResult(line);
   if (outcome != nullptr) *outcome = {x.cut, x.report, x.failure};
   return status;

@@ -42,8 +42,9 @@ struct ScriptExtractor {
 // exit status: 0 when the file was rebuilt with the right length and checksum, 1 after
 // "Bad checksum or incomplete script!", "Error reading script." or "NAME exists; not
 // replaced.". The pages are read in page order, and what their numbers tell follows the
-// result line. Every failure of the mode is caught and shown as "Error reading script.";
-// all files are closed on return, and a file that had the rebuilt file's name is replaced
+// result line. What is wrong with the script is shown as "Error reading script."; a
+// failure of the file system (FileError) propagates with its kind, for the error report.
+// All files are closed on return, and a file that had the rebuilt file's name is replaced
 // only by a good extraction that was allowed to replace it. outcome, when given, gets what
 // the pages told and the line of a failure.
 int extractScript(Console& console, FileSystem& fs, const RunSettings& settings,

@@ -436,8 +436,6 @@ TEST(ScriptExtractorTest, FailuresShowErrorReadingScript) {
       // The bar was last drawn at byte 24574: 24574 * (50 / 30000) is 40.96, so 41 wide.
       {"symbol fetch count past 16 bits", onePage("DATA.BIN", {}, "30000", "0", "0"),
        std::string(24575, '\0'), [] {}, std::string(41, '\xB1')},
-      {"output name is a directory", data1Lines(), std::nullopt,
-       [] { std::filesystem::create_directory("DATA.BIN"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

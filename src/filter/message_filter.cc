@@ -97,7 +97,9 @@ namespace {
 void takeTextLine(MessageFilter& filter, Console& console, FilterFiles files, std::string_view line,
                   std::string_view raw) {
   if (line.front() == kProtectingLead && beginsWithProtectedForm(line)) line.remove_prefix(1);
-  joinAndWrite(filter, console, files, line, endsInWholeLineMark(raw));
+  const bool marked = filter.readsBlankMark && endsInWholeLineMark(raw);
+  filter.sawBlankMark = filter.sawBlankMark || marked;
+  joinAndWrite(filter, console, files, line, marked);
 }
 
 }  // namespace
@@ -186,10 +188,13 @@ namespace {
 
 // Filters the pages as the capture is read and cut, in one pass: right when their first
 // copies stand in page order, as they nearly always do. False, with nothing left to rely
-// on in the output, as soon as a page stands before one of a lower number.
+// on in the output, as soon as a page stands before one of a lower number. sawRecovery
+// tells that a recovery page stands in the capture: the text written is then right only if
+// the pages check out against it.
 bool filterInInputOrder(MessageFilter& filter, Console& console, FilterFiles files,
-                        int64_t markerPosition, CaptureReport& report) {
-  PageCutter cutter(CaptureFormat::Message, false);
+                        int64_t markerPosition, const std::vector<int64_t>& partEnds,
+                        CaptureReport& report, bool& sawRecovery) {
+  PageCutter cutter(CaptureFormat::Message, false, partEnds);
   const int64_t first =
       firstPagePosition(console, files.in, markerPosition, CaptureFormat::Message);
   std::string_view line;
@@ -197,23 +202,26 @@ bool filterInInputOrder(MessageFilter& filter, Console& console, FilterFiles fil
   files.in.seek(1);
   while (files.in.position() < first) {
     if (files.in.next(line) == LineRead::None || files.in.lineStart() >= first) break;
-    if (isRecoveryFirstLine(line)) return false;
+    if (isRecoveryFirstLine(line)) sawRecovery = true;
   }
   files.in.seek(first);
   for (;;) {
     console.throwIfEnding();
     const LineRead read = files.in.next(line);
     if (read == LineRead::None) break;
-    // The cutter tells the line's kind once, for the filter too.
-    const bool inPage = cutter.take(line);
-    // With a recovery page the pages are checked against it first, and read as it says.
-    if (cutter.reordered() || cutter.sawRecoveryPage()) return false;
+    // The cutter tells the line's kind once, for the filter too. Where a line stands
+    // matters only where parts of mail end pages.
+    const bool inPage = partEnds.empty()
+                            ? cutter.take(line)
+                            : cutter.take(line, files.in.lineStart(), files.in.position());
+    if (cutter.reordered()) return false;
     if (inPage) {
       filterLine(filter, console, files, line, read == LineRead::Line, files.in.lineEnd(),
                  cutter.lastLine());
     }
   }
   endLines(filter, files.out);
+  sawRecovery = sawRecovery || cutter.sawRecoveryPage();
   report = cutter.finish(files.in.position()).report;
   return true;
 }
@@ -253,24 +261,36 @@ int filterMessage(Console& console, FileSystem& fs, const RunSettings& settings,
 
   MessageFilter filter;
   CaptureReport report;
-  if (inOrderOnly ||
-      !filterInInputOrder(filter, console, {in, *out}, settings.markerPosition, report)) {
-    // The pages stand out of order: the text is written again from the start, in page order.
-    if (!inOrderOnly) {
-      out->close();
-      out.reset();
-      out = openOutput();
+  bool sawRecovery = false;
+  const bool inOrder =
+      !inOrderOnly && filterInInputOrder(filter, console, {in, *out}, settings.markerPosition,
+                                         settings.partEnds, report, sawRecovery);
+  if (!inOrder || sawRecovery) {
+    // The pages stand out of order, or are to be checked against their recovery page: the
+    // capture is cut again, in page order, every page's content counted.
+    CutCapture cut =
+        cutCapture(console, in, settings.markerPosition, CaptureFormat::Message, settings.partEnds);
+    // The text written in input order stands when no page was rebuilt and no line was read
+    // by the mark that a posting with a recovery page does not have.
+    const bool written = inOrder && cut.report.rebuilt == 0 && !filter.sawBlankMark;
+    if (!written) {
+      if (!inOrderOnly) {
+        out->close();
+        out.reset();
+        out = openOutput();
+      }
+      PageLines pages(in, std::move(cut.ranges), std::move(cut.rebuilt), cut.rebuiltLineEnd);
+      filter = MessageFilter{};
+      filter.readsBlankMark = cut.recoveryPages.empty();
+      filterLines(filter, console, pages, *out);
     }
-    CutCapture cut = cutCapture(console, in, settings.markerPosition, CaptureFormat::Message);
-    PageLines pages(in, std::move(cut.ranges), std::move(cut.rebuilt), cut.rebuiltLineEnd);
-    filter = MessageFilter{};
-    filterLines(filter, console, pages, *out);
     report = std::move(cut.report);
   }
   out->close();
 
   console.locate(std::nullopt, 1);
   console.writeResult(kCompleteText);
+  if (!settings.mailLine.empty()) console.writeResult(settings.mailLine);
   for (const std::string& line : reportLines(report)) console.writeResult(line);
   if (outcome != nullptr) *outcome = {true, report, {}};
   return reportsIncomplete(report) ? kIncompleteExitStatus : 0;

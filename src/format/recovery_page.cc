@@ -243,21 +243,7 @@ void RecoveryRecorder::addLine(std::string_view line) { appendContentLine(curren
 void RecoveryRecorder::endPage() {
   pages_.push_back(digestOf(current_));
   xorInto(parity_, current_);
-  lastPage_.swap(current_);
   current_.clear();
-}
-
-void RecoveryRecorder::reopenLastPage() {
-  if (pages_.empty()) return;
-  xorInto(parity_, lastPage_);
-  pages_.pop_back();
-  parity_.resize(longest(pages_));
-  current_.swap(lastPage_);
-  lastPage_.clear();
-  // The content ends in the LF of its last line: everything after the LF before it stays.
-  const std::size_t before =
-      current_.size() < 2 ? std::string::npos : current_.rfind('\n', current_.size() - 2);
-  current_.resize(before == std::string::npos ? 0 : before + 1);
 }
 
 RecoveryPage RecoveryRecorder::finish(PostingFormat format, std::string_view name) const {

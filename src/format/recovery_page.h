@@ -78,14 +78,12 @@ class RecoveryRecorder {
   void addLine(std::string_view line);
   // The page being recorded is complete.
   void endPage();
-  // The page ended last is open again without its last line, and the page begun after it is
-  // forgotten: a writer's late closing, which writes over that page's last line.
-  void reopenLastPage();
+  // The page being recorded has lines.
+  bool hasLines() const { return !current_.empty(); }
   RecoveryPage finish(PostingFormat format, std::string_view name) const;
 
  private:
-  std::string current_;   // content of the page being recorded
-  std::string lastPage_;  // content of the page ended last
+  std::string current_;  // content of the page being recorded
   std::vector<PageDigest> pages_;
   std::string parity_;
 };

@@ -29,6 +29,8 @@ TEST(Crc32, KnownValuesAndPieces) {
   EXPECT_EQ(whole, ~bitwise);
   for (std::size_t cut = 0; cut <= text.size(); ++cut) {
     ASSERT_EQ(crc32Update(crc32Of(text.substr(0, cut)), text.substr(cut)), whole) << cut;
+    ASSERT_EQ(crc32UpdateLine(crc32Of(text.substr(0, cut)), text.substr(cut)), crc32Of(text + "\n"))
+        << cut;
   }
 }
 
@@ -156,28 +158,6 @@ TEST(RecoveryPage, DamageAnywhereIsDetected) {
   std::vector<std::string> blanks = lines;
   for (std::string& line : blanks) line += "  ";
   EXPECT_TRUE(parseRecoveryPage(contentOf(blanks)).has_value());
-}
-
-TEST(RecoveryRecorder, LateClosingWritesOverTheLastLineOfThePageBefore) {
-  RecoveryRecorder late;
-  late.beginPage();
-  late.addLine("page 1");
-  late.addLine("");
-  late.addLine("'>>> Continued on page 2 ");
-  late.endPage();
-  late.beginPage();
-  late.addLine("'>>> Start of page 2.");
-  late.reopenLastPage();
-  late.addLine("banner");
-  late.endPage();
-
-  RecoveryRecorder direct;
-  direct.beginPage();
-  direct.addLine("page 1");
-  direct.addLine("");
-  direct.addLine("banner");
-  direct.endPage();
-  EXPECT_EQ(late.finish(PostingFormat::Message, "A"), direct.finish(PostingFormat::Message, "A"));
 }
 
 }  // namespace

@@ -16,6 +16,10 @@ namespace {
 constexpr int kMessageColor = 7;
 
 constexpr std::string_view kProposalStart = "This file holds a ";
+constexpr std::string_view kMailProposalStart = "This mailbox holds a ";
+constexpr std::string_view kInMessage = " in message ";
+constexpr std::string_view kScriptKind = "binary script";
+constexpr std::string_view kMessageKind = "split message";
 constexpr std::string_view kScriptProposal = "binary script from byte ";
 constexpr std::string_view kScriptQuestion = ". Extract it (Y/N) [Y]? ";
 constexpr std::string_view kMessageProposal = "split message from byte ";
@@ -27,7 +31,8 @@ constexpr std::string_view kWithoutPage1Question =
 
 }  // namespace
 
-DeepCapture proposeDeepCapture(Console& console, FileSystem& fs, RunSettings& settings) {
+DeepCapture proposeDeepCapture(Console& console, FileSystem& fs, RunSettings& settings,
+                               const MailInput* mail) {
   LineReader in(fs, {settings.inputName, settings.inputSpelling});
   const CaptureSearch search = searchWholeInput(console, in);
   if (search.found == CaptureFound::Nothing) return {};
@@ -44,9 +49,15 @@ DeepCapture proposeDeepCapture(Console& console, FileSystem& fs, RunSettings& se
   }
 
   const bool script = search.found == CaptureFound::Script;
-  std::string prompt(kProposalStart);
-  prompt += script ? kScriptProposal : kMessageProposal;
-  prompt += std::to_string(search.position);
+  std::string prompt(mail ? kMailProposalStart : kProposalStart);
+  if (mail) {
+    prompt += script ? kScriptKind : kMessageKind;
+    prompt += kInMessage;
+    prompt += std::to_string(mail->messageAt(search.position));
+  } else {
+    prompt += script ? kScriptProposal : kMessageProposal;
+    prompt += std::to_string(search.position);
+  }
   prompt += script ? kScriptQuestion : kMessageQuestion;
   const bool yes = askYesNo(console, prompt, std::nullopt, settings.answers.yes, true);
   if (!yes) return {};

@@ -7,6 +7,7 @@
 
 #include "common/run_settings.h"
 #include "console/console.h"
+#include "mail/mail_view.h"
 #include "textio/file_name.h"
 #include "textio/file_system.h"
 
@@ -26,6 +27,9 @@ struct DeepCapture {
 // reading script." and "Missing: page 1." and the run is refused; N goes on as for a file
 // without a marker. The caller skips all of this when settings.answers.script says how to
 // write the file.
-DeepCapture proposeDeepCapture(Console& console, FileSystem& fs, RunSettings& settings);
+// For mail (read as the text of its parts), the question names the message instead:
+// "This mailbox holds a binary script in message 3. Extract it (Y/N) [Y]? ".
+DeepCapture proposeDeepCapture(Console& console, FileSystem& fs, RunSettings& settings,
+                               const MailInput* mail = nullptr);
 
 }  // namespace tavrin

@@ -136,7 +136,7 @@ std::vector<Case> modeCases() {
        {"mail.txt"},
        "",
        {"DATA.BIN"},
-       "Error reading script."},
+       "Disk full while writing DATA.BIN"},
       {"the filtered output",
        {{"pages.txt", message}},
        {"pages.txt"},
@@ -232,11 +232,11 @@ TEST(FileFaults, AFailingOpenOrCloseEndsTheModeWithTheReport) {
       const RunOutcome run = runProgramWith(c.inputs, c.args, c.typed, faults);
       EXPECT_EQ(run.status, 1);
       ASSERT_FALSE(run.rows.empty());
+      // The extraction names what failed as the other modes do: the rebuilt file, whose
+      // temporary file failed.
       const std::string report =
-          c.what == "the extracted file"
-              ? "Error reading script."
-              : (atOpen ? "Permission denied while opening " : "Disk full while writing ") +
-                    c.written[failing];
+          (atOpen ? "Permission denied while opening " : "Disk full while writing ") +
+          c.written[failing];
       EXPECT_NE(run.rows.back().find(report), std::string::npos)
           << ::testing::PrintToString(run.rows);
       if (failing == 1) {
@@ -284,6 +284,51 @@ TEST(FileFaults, AFileThatWasThereBeforeChangesOnlyByAGoodExtraction) {
       EXPECT_EQ(run.files, expected);
       EXPECT_EQ(run.stillOpen, 0);
     }
+  }
+}
+
+// A file that takes the rebuilt file's name while the file is decoded, when nothing had
+// the name before, is answered as if it had been there: the replace question, and under
+// --yes "NAME exists; not replaced.", never a bare failure. No temporary file is left.
+TEST(FileFaults, ANameTakenWhileTheFileIsWrittenIsAnsweredAsIfItHadBeenThere) {
+  const Case& c = cases()[2];
+  ASSERT_EQ(c.what, "the extracted file");
+  const std::string rebuilt = runProgramWith(c.inputs, c.args, c.typed).files.at("DATA.BIN");
+  struct Run {
+    std::vector<std::string> args;
+    std::string typed;
+    int status;
+    std::string lastRow;
+    bool replaced;
+  };
+  for (const Run& r : {Run{c.args, "y\r", 0, "DATA.BIN successfully extracted.", true},
+                       Run{c.args, "n\r", 1, "DATA.BIN exists; not replaced.", false},
+                       Run{{"--yes", c.args[0]}, "", 1, "DATA.BIN exists; not replaced.", false}}) {
+    SCOPED_TRACE(r.typed + (r.args.size() > 1 ? " --yes" : ""));
+    MemoryFileSystem disk;
+    for (const auto& [name, bytes] : c.inputs) disk.writeFile(name, bytes);
+    ScriptedKeys keys(r.typed);
+    Console console(300, nullptr, &keys);
+    console.setSignalCheck([&] {
+      if (disk.exists("DATA.BIN")) return;
+      for (int row = 1; row <= console.screen().rows; ++row) {
+        if (console.screen().rowText(row).starts_with("Decoding"))
+          disk.writeFile("DATA.BIN", "theirs");
+      }
+    });
+    EXPECT_EQ(runProgram(console, disk, r.args, false), r.status);
+    std::vector<std::string> rows;
+    for (int row = 1; row <= console.screen().rows; ++row) {
+      if (!console.screen().rowIsBlank(row)) rows.push_back(console.screen().rowText(row));
+    }
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows.back(), r.lastRow);
+    EXPECT_TRUE(rows[rows.size() - 2].starts_with("DATA.BIN exists. Replace it (Y/N) [N]? "))
+        << rows[rows.size() - 2];
+    Files expected = c.inputs;
+    expected["DATA.BIN"] = r.replaced ? rebuilt : "theirs";
+    EXPECT_EQ(disk.contents(), expected);
+    EXPECT_EQ(disk.openFiles(), 0);
   }
 }
 

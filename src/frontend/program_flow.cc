@@ -11,6 +11,7 @@
 #include "frontend/classification.h"
 #include "frontend/command_line.h"
 #include "frontend/input_selection.h"
+#include "frontend/mail_input.h"
 #include "frontend/settings_prompts.h"
 #include "split/message_splitter.h"
 #include "textio/error_report.h"
@@ -66,16 +67,31 @@ ModeChoice chooseMode(Console& console, const CommandLine& line, FileSystem& fs,
   console.writeLine();
   deriveNames(settings);
   // Told to encode or to wrap, the run writes the file as told even when its first bytes
-  // hold a marker: it is then a text about captures.
+  // hold a marker: it is then a text about captures, read as it is.
   const bool told = settings.answers.script.has_value();
   Mode found = classifyInput(fs, input.length, settings, !told);
-  if (found == Mode::ExtractScript || found == Mode::FilterMessage) return {found};
+  std::shared_ptr<MailInput> mail = told ? nullptr : readInputAsMail(fs, settings);
+  if (found == Mode::ExtractScript || found == Mode::FilterMessage) {
+    if (!mail) return {found};
+    // The capture the first bytes showed, found again in the text of the parts; a marker
+    // that stood only in a header leaves the input to be read as it is.
+    if (std::optional<Mode> inText = findInMailText(console, fs, settings)) {
+      return {inText, 0, false, mail};
+    }
+    readInputAsItIs(fs, settings, mail.get());
+    return {found};
+  }
   // Told how to write the file, the run does not look for a capture deeper in it.
   if (!told) {
-    const DeepCapture deep = proposeDeepCapture(console, fs, settings);
-    if (deep.refused) return {std::nullopt, kErrorExitStatus, true};
-    if (deep.mode) return {deep.mode};
+    const DeepCapture deep = proposeDeepCapture(console, fs, settings, mail.get());
+    if (deep.refused) {
+      readInputAsItIs(fs, settings, mail.get());
+      return {std::nullopt, kErrorExitStatus, true};
+    }
+    if (deep.mode) return {deep.mode, 0, false, mail};
   }
+  // Encoding and wrapping take the file's own bytes.
+  readInputAsItIs(fs, settings, mail.get());
   if (std::optional<Mode> mode = askRunSettings(console, found, input.length, settings)) {
     return {mode};
   }
@@ -90,6 +106,7 @@ template <class Choose>
 int runChosen(Console& console, FileSystem& fs, bool screenIsTerminal, Choose choose,
               RunRecord* record = nullptr) {
   RunSettings settings;
+  std::shared_ptr<MailInput> mail;  // the input read as mail, let go at the end of the run
   RunRecord unused;
   RunRecord& r = record != nullptr ? *record : unused;
   if (record != nullptr) fs.noteWrittenFiles();
@@ -108,6 +125,7 @@ int runChosen(Console& console, FileSystem& fs, bool screenIsTerminal, Choose ch
       initSharedTables(console);
       const ModeChoice choice = choose(settings);
       int status = choice.status;
+      mail = choice.mail;
       r.withoutPage1 = choice.withoutPage1;
       if (choice.mode) {
         r.mode = choice.mode;
@@ -115,6 +133,7 @@ int runChosen(Console& console, FileSystem& fs, bool screenIsTerminal, Choose ch
         status = runMode(console, fs, *choice.mode, settings, &read);
         if (read.cut || !read.failure.empty()) r.read = read;
       }
+      readInputAsItIs(fs, settings, mail.get());
       return settle(status);
     } catch (const std::bad_alloc&) {
       throw TavrinError(kOutOfStringSpace);
@@ -122,6 +141,7 @@ int runChosen(Console& console, FileSystem& fs, bool screenIsTerminal, Choose ch
   } catch (const TavrinError& error) {
     // With --yes the run never waits for a key, "Hit any key" included.
     showErrorReport(console, error, screenIsTerminal && !settings.answers.yes);
+    readInputAsItIs(fs, settings, mail.get());
     settle(kErrorExitStatus);
     r.failed = true;
     r.error = error.reportLine();

@@ -3,6 +3,8 @@
 // with the error report.
 #pragma once
 
+#include <memory>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +15,8 @@
 #include "frontend/run_record.h"
 #include "textio/file_name.h"
 #include "textio/file_system.h"
+
+#include "mail/mail_view.h"
 
 namespace tavrin {
 
@@ -25,9 +29,10 @@ inline constexpr int kNothingDoneExitStatus = 1;
 inline constexpr int kNormalExitStatus = 0;
 
 struct ModeChoice {
-  std::optional<Mode> mode;   // nothing when the run ends without a mode
-  int status = 0;             // the exit status of a run that ends without a mode
-  bool withoutPage1 = false;  // ended on a script found without its page 1
+  std::optional<Mode> mode;                   // nothing when the run ends without a mode
+  int status = 0;                             // the exit status of a run that ends without a mode
+  bool withoutPage1 = false;                  // ended on a script found without its page 1
+  std::shared_ptr<MailInput> mail = nullptr;  // the input read as mail, for the mode to read
 };
 
 // Reads the command line (options and the input name), shows the banner, selects and

@@ -42,7 +42,8 @@ TEST(ProgramFlow, FoundScriptsAndMessagesAskNothingMore) {
     int64_t markerPosition;
   };
   for (const Case& c :
-       {Case{"pages.txt", Mode::FilterMessage, 18}, Case{"Capture.Txt", Mode::ExtractScript, 7}}) {
+       // pages.txt is mail: its marker's place is that in the text of its parts.
+       {Case{"pages.txt", Mode::FilterMessage, 1}, Case{"Capture.Txt", Mode::ExtractScript, 7}}) {
     Choice choice({c.name}, "n\r");
     EXPECT_EQ(choice.mode, c.mode) << c.name;
     EXPECT_EQ(choice.settings.markerPosition, c.markerPosition) << c.name;

@@ -3,7 +3,9 @@
 // that no line, however long, is ever held whole.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +33,12 @@ class MailLines {
   explicit MailLines(File& input, std::size_t bufferSize = 256 * 1024);
   // The next piece, valid until the next call; false at the end of the input.
   bool next(LinePiece& piece);
+  // At the start of a line: passes over the whole lines ahead in the buffer that begin
+  // with none of the bytes marked in firsts (mark CR and LF to stop at empty lines), and
+  // gives them as one view, valid until the next call (empty when none was passed over).
+  std::string_view skipLines(const std::array<bool, 256>& firsts);
+  // The 0-based input offset of the next byte to be given.
+  int64_t offset() const { return bufferOffset_ + static_cast<int64_t>(begin_); }
 
  private:
   void fill();
@@ -43,6 +51,8 @@ class MailLines {
   bool eof_ = false;
   bool atLineStart_ = true;
   int64_t line_ = 0;
+  const std::array<bool, 256>* markedFor_ = nullptr;  // the firsts that marked_ was made from
+  std::string marked_;                                // its marked bytes other than CR and LF
 };
 
 }  // namespace tavrin

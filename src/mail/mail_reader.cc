@@ -175,7 +175,16 @@ class MailReader {
     LinePiece piece;
     beginMessage();
     bool first = true;
-    while (lines.next(piece)) {
+    std::array<bool, 256> firsts{};  // the first bytes of lines that may mean something
+    for (char c : {'\r', '\n', '-', mbox_ ? 'F' : 'R', mbox_ ? '>' : 'D'}) {
+      firsts[static_cast<unsigned char>(c)] = true;
+    }
+    for (;;) {
+      if (!first && !held_ && passesOverLines()) {
+        const std::string_view passed = lines.skipLines(firsts);
+        if (!passed.empty()) passOver(passed, lines.offset());
+      }
+      if (!lines.next(piece)) break;
       take(piece, first);
       first = false;
     }
@@ -246,6 +255,25 @@ class MailReader {
       return;
     }
     if (where_ == Where::Body) bodyPiece(piece, text, unquoted);
+  }
+
+  // True when the lines ahead that begin with none of the bytes that can mean something
+  // are taken as they stand, many at a time: in a plain body, or where nothing is read.
+  bool passesOverLines() const {
+    return where_ == Where::Skip ||
+           (where_ == Where::Body && (raw_ || (coding_ == Coding::Plain && !flowed_)));
+  }
+
+  // Lines passed over in bulk, ending at the input offset end: none of them is empty.
+  void passOver(std::string_view lines, int64_t end) {
+    previousEmpty_ = false;
+    if (where_ != Where::Body) return;
+    if (output_) {
+      output_->write(lines);
+      inputDone_ = end;
+    } else {
+      parts_.back().part.end = end;
+    }
   }
 
   // A line of a header block; true when the line turned out to be the body's first.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -224,6 +226,56 @@ TEST(MailReader, LinesLongerThanTheBufferComeInPiecesAndKeepEveryByte) {
   }
   EXPECT_EQ(joined, input);
   EXPECT_EQ(lineNumbers, (std::vector<int64_t>{1, 2}));
+}
+
+TEST(MailReader, PassingOverLinesMeetsTheLinesThatReadingEveryLineMeets) {
+  // Lines of random first bytes and line ends; the lines passed over are exactly those
+  // that begin with none of the marked bytes, and the lines given after them are where
+  // reading every line finds them, with the same numbers.
+  uint32_t seed = 7;
+  auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  std::string input;
+  struct Line {
+    int64_t offset;
+    int64_t number;
+  };
+  std::vector<Line> starts;
+  const std::string firstBytes = "F>-xa\r\n";
+  for (int n = 1; input.size() < 20000; ++n) {
+    starts.push_back({static_cast<int64_t>(input.size()), n});
+    const char first = firstBytes[next() % firstBytes.size()];
+    if (first != '\r' && first != '\n')
+      input += std::string(1, first) + std::string(next() % 90, 'y');
+    const unsigned end = next() % 8;
+    // An empty line that ends in LF after a CR alone would make the two one CR LF.
+    const bool afterCr =
+        input.ends_with('\r') && starts.back().offset == static_cast<int64_t>(input.size());
+    input += end == 0 ? "\r" : end < 4 && !afterCr ? "\n" : "\r\n";
+  }
+  std::array<bool, 256> firsts{};
+  for (char c : {'\r', '\n', 'F', '>', '-'}) firsts[static_cast<unsigned char>(c)] = true;
+  MemoryFileSystem fs;
+  fs.writeFile("in", input);
+  std::unique_ptr<File> file = fs.openRead("in");
+  MailLines lines(*file, 4096);
+  LinePiece piece;
+  std::size_t at = 0;  // the next entry of starts
+  for (;;) {
+    const std::string_view passed = lines.skipLines(firsts);
+    while (at < starts.size() && starts[at].offset < lines.offset()) {
+      EXPECT_FALSE(firsts[static_cast<unsigned char>(input[starts[at].offset])])
+          << "line " << starts[at].number << " was passed over";
+      ++at;
+    }
+    EXPECT_EQ(passed,
+              std::string_view(input).substr(lines.offset() - passed.size(), passed.size()));
+    if (!lines.next(piece)) break;
+    ASSERT_LT(at, starts.size());
+    EXPECT_EQ(piece.offset, starts[at].offset);
+    EXPECT_EQ(piece.line, starts[at].number);
+    ++at;
+  }
+  EXPECT_EQ(at, starts.size());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "common/text.h"
 #include "common/utf8.h"
 #include "format/message_format.h"
+#include "format/page_line.h"
 #include "format/recovery_page.h"
 #include "split/line_wrapper.h"
 #include "textio/line_reader.h"
@@ -64,7 +65,26 @@ struct MessageSplitter {
   // With a recovery page (-R), the pages as written.
   bool recording = false;
   RecoveryRecorder recovery;
+  // A text line that readers take for a page line ended the page's content as they read
+  // it: the lines after it on this page are no part of it.
+  bool contentEnded = false;
 };
+
+// Records a line of the page's own part for the recovery page, as readers cut the page: its
+// content ends with a continuation line or the closing banner, and before a page marker.
+void recordLine(MessageSplitter& s, std::string_view text) {
+  if (!s.recording || s.contentEnded) return;
+  const PageLine line = classifyPageLine(text);
+  const PageLineKind kind = line.kind;
+  if (kind == PageLineKind::MessageStart && line.page >= 1 && s.recovery.hasLines()) {
+    s.contentEnded = true;
+    return;
+  }
+  s.recovery.addLine(text);
+  if (kind == PageLineKind::MessageContinued || kind == PageLineKind::BannerTop) {
+    s.contentEnded = true;
+  }
+}
 
 // The name of the recovery page: the page prefix and "R" in place of a page number.
 constexpr std::string_view kRecoveryMark = "R";
@@ -72,7 +92,7 @@ constexpr std::string_view kRecoveryMark = "R";
 // Writes one line of a page's own part, and records it for the recovery page.
 void writePageLine(MessageSplitter& s, std::string_view text) {
   s.page->writeLine(text);
-  if (s.recording) s.recovery.addLine(text);
+  recordLine(s, text);
 }
 
 void openPageFile(MessageSplitter& s, const std::string& name) {
@@ -115,7 +135,10 @@ void openPage(MessageSplitter& s) {
     writeSnipBanner(s);
     s.page->writeLine(kCreationLine);
   }
-  if (s.recording) s.recovery.beginPage();
+  if (s.recording) {
+    s.recovery.beginPage();
+    s.contentEnded = false;
+  }
   writePageLine(s, pageMarkerLine(s.pageNumber));
   writePageLine(s, "");
 }
@@ -198,7 +221,7 @@ void fillBody(MessageSplitter& s) {
         s.whole.assign(piece.lead);
         s.whole.append(piece.body);
         s.whole.append(piece.tail);
-        s.recovery.addLine(s.whole);
+        recordLine(s, s.whole);
       }
     }
   }
@@ -207,8 +230,9 @@ void fillBody(MessageSplitter& s) {
 // A page's own part ends with its continuation line or the first line of the closing banner.
 void recordPageEnd(MessageSplitter& s, std::string_view lastLine) {
   if (!s.recording) return;
-  s.recovery.addLine(lastLine);
+  recordLine(s, lastLine);
   s.recovery.endPage();
+  s.contentEnded = false;
 }
 
 void writeClosingEnding(MessageSplitter& s) {

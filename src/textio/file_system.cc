@@ -1,5 +1,7 @@
 #include "textio/file_system.h"
 
+#include <string_view>
+
 namespace tavrin {
 namespace {
 
@@ -68,6 +70,12 @@ void FileSystem::setStandIn(const std::string& given, std::unique_ptr<File> copy
   standInName_ = given;
 }
 
+std::unique_ptr<File> FileSystem::takeStandIn(const std::string& given) {
+  if (!standIn_ || standInName_ != given) return nullptr;
+  standInName_.clear();
+  return std::move(standIn_);
+}
+
 std::unique_ptr<File> FileSystem::openInput(const std::string& name) {
   if (standIn_ && name == standInName_) return std::make_unique<BorrowedFile>(*standIn_);
   return openRead(resolver_.resolve(name));
@@ -108,54 +116,157 @@ std::optional<EntryInfo> FileSystem::targetOf(const std::string& name) {
 
 PendingFile::PendingFile(FileSystem& fs, const std::string& name) : fs_(fs) {
   hostPath_ = fs.resolver().resolve(name);
-  std::optional<EntryInfo> there = fs.entry(hostPath_);
+  there_ = fs.entry(hostPath_);
   // A directory is never replaced: refused before anything is made.
-  if (there && there->type == EntryType::Directory) throw FileSystemError(FileFailure::NotAFile);
-  replaces_ = there.has_value();
-  const std::string dir = directoryOf(hostPath_);
-  for (int attempt = 1;; ++attempt) {
-    temporaryPath_ = dir + ".tavrin-" + std::to_string(attempt) + ".tmp";
-    try {
-      file_ = fs.openWrite(temporaryPath_, WriteOpen::CreateNew);
-      break;
-    } catch (const FileSystemError& e) {
-      if (e.kind() != FileFailure::Exists || attempt == kTemporaryAttempts) throw;
-    }
-  }
-  fs.resolver().noteCreated(temporaryPath_);
-  // A file it replaces stays as private (or as executable) as it was, from the first byte.
-  if (there && there->type == EntryType::File) {
-    try {
-      file_->setPermissions(there->permissions);
-    } catch (const FileSystemError&) {
-      // A file system without permissions: the file has the ones it was made with.
-    }
-  }
+  if (there_ && there_->type == EntryType::Directory) throw FileSystemError(FileFailure::NotAFile);
+  replaces_ = there_.has_value();
+  directory_ = directoryOf(hostPath_);
 }
 
 PendingFile::~PendingFile() { abandon(); }
 
+namespace {
+
+constexpr std::string_view kTemporaryLead = ".tavrin-";
+constexpr std::string_view kTemporaryTail = ".tmp";
+
+// The process number in a temporary file's name (".tavrin-PID.tmp" or ".tavrin-PID-N.tmp"),
+// 0 for any other name.
+int temporaryOwner(std::string_view name) {
+  if (!name.starts_with(kTemporaryLead) || !name.ends_with(kTemporaryTail)) return 0;
+  name.remove_prefix(kTemporaryLead.size());
+  name.remove_suffix(kTemporaryTail.size());
+  int pid = 0;
+  std::size_t i = 0;
+  for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && pid < 100000000; ++i) {
+    pid = pid * 10 + (name[i] - '0');
+  }
+  if (i == 0) return 0;
+  if (i == name.size()) return pid;
+  if (name[i] != '-' || i + 1 == name.size()) return 0;
+  for (std::size_t j = i + 1; j < name.size(); ++j) {
+    if (name[j] < '0' || name[j] > '9') return 0;
+  }
+  return pid;
+}
+
+}  // namespace
+
+std::unique_ptr<File> PendingFile::makeNamed() {
+  const int self = fs_.processId();
+  for (const std::string& name : fs_.list(directory_)) {
+    const int owner = temporaryOwner(name);
+    if (owner == 0 || owner == self || fs_.processRunning(owner)) continue;
+    const std::string path = directory_ + name;
+    try {
+      const std::optional<EntryInfo> left = fs_.entry(path);
+      if (left && left->type == EntryType::File) fs_.remove(path);
+    } catch (const FileSystemError&) {
+      // Left for a later run; this one goes on.
+    }
+  }
+  const std::string stem = directory_ + std::string(kTemporaryLead) + std::to_string(self);
+  for (int attempt = 1;; ++attempt) {
+    temporaryPath_ =
+        stem + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + std::string(kTemporaryTail);
+    try {
+      std::unique_ptr<File> file = fs_.openWrite(temporaryPath_, WriteOpen::CreateNew);
+      fs_.resolver().noteCreated(temporaryPath_);
+      return file;
+    } catch (const FileSystemError& e) {
+      if (e.kind() != FileFailure::Exists || attempt == kTemporaryAttempts) {
+        temporaryPath_.clear();
+        throw;
+      }
+    }
+  }
+}
+
+File& PendingFile::begin() {
+  if (file_) return *file_;
+  tried_ = true;
+  file_ = fs_.createUnnamed(directory_);
+  if (!file_) file_ = makeNamed();
+  // A file it replaces stays as private (or as executable) as it was, from the first byte.
+  if (there_ && there_->type == EntryType::File) {
+    try {
+      file_->setPermissions(there_->permissions);
+    } catch (const FileSystemError&) {
+      // A file system without permissions: the file has the ones it was made with.
+    }
+  }
+  return *file_;
+}
+
 void PendingFile::commit() {
   if (settled_) return;
-  file_->close();
-  fs_.rename(temporaryPath_, hostPath_, replaces_);
-  settled_ = true;
-  fs_.resolver().noteRemoved(temporaryPath_);
+  File& file = begin();
+  if (!closed_) file.sync();
+  if (temporaryPath_.empty()) {
+    if (replaces_) {
+      // A link cannot replace: the file takes a temporary name, which then replaces.
+      temporaryPath_ = directory_ + std::string(kTemporaryLead) + std::to_string(fs_.processId()) +
+                       "-link" + std::string(kTemporaryTail);
+      try {
+        fs_.linkUnnamed(file, temporaryPath_);
+        fs_.rename(temporaryPath_, hostPath_, true);
+      } catch (const FileSystemError&) {
+        try {
+          fs_.remove(temporaryPath_);
+        } catch (const FileSystemError&) {
+        }
+        temporaryPath_.clear();
+        throw;
+      }
+    } else {
+      fs_.linkUnnamed(file, hostPath_);
+    }
+    settled_ = true;
+    closed_ = true;
+    file.close();
+  } else {
+    if (!closed_) {
+      closed_ = true;
+      file.close();
+    }
+    fs_.rename(temporaryPath_, hostPath_, replaces_);
+    settled_ = true;
+    fs_.resolver().noteRemoved(temporaryPath_);
+  }
+  fs_.resolver().noteCreated(hostPath_);
+  fs_.syncDirectory(directory_);
 }
 
 void PendingFile::abandon() noexcept {
   if (settled_) return;
   settled_ = true;
   try {
-    try {
-      file_->close();
-    } catch (const FileSystemError&) {
-      // What the system held back is lost either way; the rule below still holds.
+    if (!file_) {
+      // The writing never began: where nothing had the name, an empty file takes it.
+      if (!replaces_ && !tried_) fs_.openWrite(hostPath_, WriteOpen::CreateNew)->close();
+      return;
+    }
+    if (temporaryPath_.empty()) {
+      // Nothing had the name: the bytes written so far take it, as a look at them may help.
+      if (!replaces_) {
+        try {
+          fs_.linkUnnamed(*file_, hostPath_);
+        } catch (const FileSystemError&) {
+        }
+      }
+      if (!closed_) file_->close();
+      return;
+    }
+    if (!closed_) {
+      try {
+        file_->close();
+      } catch (const FileSystemError&) {
+        // What the system held back is lost either way; the rule below still holds.
+      }
     }
     if (replaces_) {
       fs_.remove(temporaryPath_);
     } else {
-      // Nothing had the name: the bytes written so far take it, as a look at them may help.
       try {
         fs_.rename(temporaryPath_, hostPath_, false);
       } catch (const FileSystemError&) {
@@ -167,5 +278,17 @@ void PendingFile::abandon() noexcept {
     // The temporary file could not be removed either; nothing else was touched.
   }
 }
+
+std::unique_ptr<File> FileSystem::createUnnamed(const std::string&) { return nullptr; }
+
+void FileSystem::linkUnnamed(File&, const std::string&) {
+  throw FileSystemError(FileFailure::DeviceError);
+}
+
+void FileSystem::syncDirectory(const std::string&) {}
+
+int FileSystem::processId() { return 1; }
+
+bool FileSystem::processRunning(int pid) { return pid == 1; }
 
 }  // namespace tavrin

@@ -57,6 +57,8 @@ class File {
   virtual void setPermissions(uint32_t permissions) = 0;
   // Closes the file, reporting a failure of writes the system had still held back.
   virtual void close() = 0;
+  // Writes the file's bytes through to the disk, so that they outlive a power loss.
+  virtual void sync() {}
   // No regular file (a pipe, a terminal, a device): bytes are read and written in order,
   // each offset the one after the bytes before, and the length says nothing.
   virtual bool inOrderOnly() { return false; }
@@ -100,6 +102,17 @@ class FileSystem {
   virtual std::vector<std::string> list(const std::string& dir) = 0;
   // The absolute path of the current directory ("" when unknown).
   virtual std::string currentDirectory() = 0;
+  // A new file in dir ("" for the current directory) that no name leads to until
+  // linkUnnamed gives it one; nothing where the system offers none (O_TMPFILE).
+  virtual std::unique_ptr<File> createUnnamed(const std::string& dir);
+  // Gives a file from createUnnamed the name path; Exists when anything has that name.
+  virtual void linkUnnamed(File& file, const std::string& path);
+  // Writes the entries of dir ("" for the current directory) through to the disk.
+  virtual void syncDirectory(const std::string& dir);
+  // This process, and whether the process pid still runs (a temporary file of a run that
+  // was killed is recognised by it).
+  virtual int processId();
+  virtual bool processRunning(int pid);
   // The process's standard output and input, written or read in order; Unavailable where
   // there are none.
   virtual std::unique_ptr<File> openStandardOutput();
@@ -122,6 +135,8 @@ class FileSystem {
   // From now on every opening of an input whose given spelling is `given` reads `copy` (an
   // input read in order only, a pipe, copied into a scratch file): one copy at a time.
   void setStandIn(const std::string& given, std::unique_ptr<File> copy);
+  // The stand-in for `given` (null when there is none), which stands in no more.
+  std::unique_ptr<File> takeStandIn(const std::string& given);
 
   // The program's names, resolved here: the policy every mode gets.
   // An input: read-only, links followed; the stand-in for its name when there is one.
@@ -148,37 +163,55 @@ class FileSystem {
   std::string standInName_;
 };
 
-// The rebuilt file: written into a new temporary file beside its name, which takes the
-// name's place only by commit(); it has the permissions of a file it replaces. Left without
-// commit (abandon(), or destroyed on any failure or exception), a file or link that was
-// there under the name before stays as it was and the temporary file is removed; where
-// nothing was there, the bytes written so far take the name.
+// The rebuilt file: written into a new temporary file beside its name, made only when the
+// writing begins, which takes the name's place only by commit(); it has the permissions of
+// a file it replaces. The temporary file has no name where the system offers that
+// (createUnnamed), so that even a killed run leaves nothing; elsewhere it is
+// ".tavrin-PID.tmp", and the ones that runs no longer running left behind are removed
+// when a new one is made. Left without commit (abandon(), or destroyed on any failure or
+// exception), a file or link that was there under the name before stays as it was and the
+// temporary file goes; where nothing was there, the bytes written so far take the name (an
+// empty file when the writing never began).
 class PendingFile {
  public:
-  // Resolves name, notes whether something is there (a directory there is refused with
-  // NotAFile), creates the temporary file.
+  // Resolves name and notes whether something is there (a directory there is refused
+  // with NotAFile). Nothing is made yet.
   PendingFile(FileSystem& fs, const std::string& name);
   ~PendingFile();
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
 
-  File& file() { return *file_; }
+  // Makes the temporary file, once, and gives it.
+  File& begin();
+  bool begun() const { return file_ != nullptr; }
   // The name the file ends under: the spelling found in the directory, or the name given
   // when nothing has it.
   const std::string& hostPath() const { return hostPath_; }
-  // True when something (a link too, dangling or not) already has that name.
+  // True when something (a link too, dangling or not) already has that name, or is to be
+  // replaced since it came later (replaceAppeared).
   bool replaces() const { return replaces_; }
-  // Closes the temporary file and moves it onto the name.
+  // Something has taken the name since it was resolved: the file is to replace it.
+  void replaceAppeared() { replaces_ = true; }
+  // Writes the file through to the disk, moves it onto the name, then writes the
+  // directory through. Exists, with the file still pending, when the name was free and
+  // something has taken it since.
   void commit();
   // Closes and settles it as the rule for a failed run says; reports nothing.
   void abandon() noexcept;
 
  private:
+  // A new named temporary file beside the name, after removing those of runs gone.
+  std::unique_ptr<File> makeNamed();
+
   FileSystem& fs_;
   std::string hostPath_;
-  std::string temporaryPath_;
+  std::string directory_;
+  std::string temporaryPath_;  // empty while the file has no name
+  std::optional<EntryInfo> there_;
   bool replaces_ = false;
   bool settled_ = false;
+  bool closed_ = false;
+  bool tried_ = false;  // begin() was called
   std::unique_ptr<File> file_;
 };
 

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -174,6 +175,12 @@ class PosixFile : public File {
     if (::close(fd) != 0 && errno != EINTR) fail(errno);
   }
 
+  void sync() override {
+    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) fail(errno);
+  }
+
+  int descriptor() const { return fd_; }
+
  private:
   int fd_;
   bool inOrder_ = false;
@@ -259,6 +266,45 @@ class PosixFileSystem : public FileSystem {
     while (const dirent* e = ::readdir(stream)) names.emplace_back(e->d_name);
     ::closedir(stream);
     return names;
+  }
+
+  // O_TMPFILE in the directory where the kernel and the file system offer it.
+  std::unique_ptr<File> createUnnamed(const std::string& dir) override {
+    const std::string at = dir.empty() ? "." : dir;
+    int fd;
+    do {
+      fd = ::open(at.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) return std::make_unique<PosixFile>(fd);
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return nullptr;
+    fail(errno, at + "/");
+  }
+
+  // Through /proc/self/fd where it is mounted, else by the descriptor itself (which needs
+  // more privilege).
+  void linkUnnamed(File& file, const std::string& path) override {
+    const int fd = dynamic_cast<PosixFile&>(file).descriptor();
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
+    if (errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0 &&
+        ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) {
+      return;
+    }
+    fail(errno, path);
+  }
+
+  void syncDirectory(const std::string& dir) override {
+    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    // A file system that cannot sync a directory has nothing more to give.
+    ::fsync(fd);
+    ::close(fd);
+  }
+
+  int processId() override { return static_cast<int>(::getpid()); }
+
+  bool processRunning(int pid) override {
+    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
   }
 
   std::unique_ptr<File> openStandardInput() override {

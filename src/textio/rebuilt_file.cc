@@ -20,7 +20,16 @@ RebuiltFile::RebuiltFile(FileSystem& fs, const std::string& name, const FileIden
   } catch (const FileSystemError& e) {
     throw file_.error(e.kind(), FileAction::Opening);
   }
-  file_.file = &pending_->file();
+  file_.name = pending_->hostPath();
+}
+
+void RebuiltFile::begin() {
+  if (file_.file) return;
+  try {
+    file_.file = &pending_->begin();
+  } catch (const FileSystemError& e) {
+    throw file_.error(e.kind(), FileAction::Opening);
+  }
   allocate(file_, kDefaultBufferSize, kMinReadAhead);
 }
 
@@ -34,6 +43,7 @@ RebuiltFile::~RebuiltFile() {
 }
 
 void RebuiltFile::commit() {
+  begin();
   writeOut(file_);
   onFile(file_, FileAction::Writing, [&](File&) { pending_->commit(); });
   fs_.noteWritten(pending_->hostPath(), file_.position());

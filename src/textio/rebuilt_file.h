@@ -1,6 +1,7 @@
 // The file an extraction rebuilds: its bytes written through a buffer into the seam's
-// pending file, which takes the name's place only by commit(). Destroyed without commit,
-// it is abandoned as the rule for a failed run says (see PendingFile).
+// pending file, made when the writing begins, which takes the name's place only by
+// commit(). Destroyed without commit, it is abandoned as the rule for a failed run says
+// (see PendingFile).
 // Every failure is a TavrinError carrying the fixed message and the file's name.
 #pragma once
 
@@ -16,9 +17,9 @@ namespace tavrin {
 
 class RebuiltFile {
  public:
-  // Resolves the name and makes the pending file. notThis, when given, is the identity of
-  // a file being read: a name that reaches it is "File already open", before anything is
-  // made. A directory under the name is refused.
+  // Resolves the name; nothing is made yet. notThis, when given, is the identity of a file
+  // being read: a name that reaches it is "File already open". A directory under the name
+  // is refused.
   RebuiltFile(FileSystem& fs, const std::string& name, const FileIdentity* notThis = nullptr);
   ~RebuiltFile();
   RebuiltFile(const RebuiltFile&) = delete;
@@ -29,10 +30,19 @@ class RebuiltFile {
   const std::string& name() const { return pending_->hostPath(); }
   // True when something already has that name.
   bool replacesExisting() const { return pending_->replaces(); }
-  void writeBytes(std::string_view bytes) { buffered::writeBytes(file_, bytes); }
-  int64_t length() { return buffered::length(file_, FileAction::Writing); }
-  // Writes out what is buffered, closes the file and moves it onto its name.
+  // Makes the temporary file the bytes go to: the writing begins.
+  void begin();
+  // The writing begins with the first bytes, if begin() was not called before.
+  void writeBytes(std::string_view bytes) {
+    if (!file_.file) begin();
+    buffered::writeBytes(file_, bytes);
+  }
+  int64_t length() { return file_.file ? buffered::length(file_, FileAction::Writing) : 0; }
+  // Writes out what is buffered, syncs the file and moves it onto its name. A name that
+  // something took after it was resolved, when nothing had it then, is "... exists"
+  // (FileFailure::Exists), the file still pending: replaceAppeared() lets it replace that.
   void commit();
+  void replaceAppeared() { pending_->replaceAppeared(); }
 
  private:
   FileSystem& fs_;
