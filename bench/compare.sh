@@ -104,6 +104,8 @@ run_filter_stdin() {
   fresh && TMPDIR=$work/out "$runner" --in in/CAPTURE.TXT --dir out -- "$tavrin" -y -
 }
 run_filter_named() { fresh && "$runner" --dir out -- "$tavrin" -y ../in/CAPTURE.TXT; }
+# The same pages as one file each, in one directory, read as several inputs.
+run_filter_pages() { fresh && "$runner" --dir out -- "$tavrin" -y -o PAGES.OUT ../in/pages; }
 
 median() {  # file column
   sort -g -k"$2,$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END {
@@ -127,8 +129,7 @@ measure() {  # name rounds case...
 }
 
 # Each run must have done its work: the rebuilt files equal the original, and the filtered
-# capture holds nearly all of the text (tabs expanded, trailing blanks and the empty lines
-# at the top of a page gone).
+# capture holds nearly all of the text (tabs expanded, trailing blanks gone).
 check_extraction() {
   run_extract >/dev/null && cmp -s out/DATA.BIN in/DATA.BIN || { say "extraction differs"; exit 1; }
   run_uudecode >/dev/null && cmp -s out/DATA.BIN in/DATA.BIN || { say "uudecode differs"; exit 1; }
@@ -160,6 +161,8 @@ say "making the texts"
 "$inputs" text "$small_bytes" in/SMALL.TXT
 capture TEXT.TXT TEXT .TV wrap.keys CAPTURE.TXT
 text_pages=$(pages_written TEXT .TV)
+mkdir in/pages
+find out -maxdepth 1 -name 'TEXT*.TV' -exec mv -t in/pages {} +
 # The same capture with the text's recovery page after its pages (which -R leaves as they are).
 fresh
 "$runner" --in in/wrap.keys --dir out -- "$tavrin" -R ../in/TEXT.TXT >/dev/null
@@ -174,6 +177,7 @@ measure "filter with the recovery page" "$runs" filter_recovery filter
 measure "wrap on a pseudo-terminal" $((runs * 5)) wrap_pty wrap_null
 measure "wrap and filter of 1 MB" "$runs" wrap_small filter_small
 measure "filter through -" "$runs" filter_stdin filter_named
+measure "filter of one page a file" "$runs" filter_pages filter_named
 
 # System calls per page file of the large wrap into an empty directory, every call of the
 # process counted (its start and the reading of the input included); the floor's for
@@ -240,6 +244,7 @@ echo "|---|---|---|---|---|"
 memory "wrap" wrap wrap_small
 memory "filter" filter filter_small
 memory "filter through \`-\` (against the named run)" filter_stdin filter_named
+memory "filter of the $text_pages pages as one file each (against the one-file run)" filter_pages filter_named
 
 # The goals, from the figures above.
 goal() {  # comparison figure goal met
@@ -261,6 +266,10 @@ goal "filter its capture / \`tr -d '\\r'\`" "$filter_base" "1.0 or less" "$filte
 goal "filter with the recovery page / without it" "$recovery_base" "1.2 or less" "$recovery_base <= 1.2"
 goal "filter through \`-\` / the same capture named" "$stdin_base" "2.0 or less" "$stdin_base <= 2.0"
 goal "peak RSS of the filter through \`-\`" "$(rss filter_stdin) KiB" "8 MB or less" "$(rss filter_stdin) <= 8192"
+goal "peak RSS of the filter of one page a file, and above the one-file run" \
+  "$(rss filter_pages) KiB, $(($(rss filter_pages) - $(rss filter_named))) KiB" \
+  "8 MB or less, 1 MB or less" \
+  "$(rss filter_pages) <= 8192 && $(rss filter_pages) - $(rss filter_named) <= 1024"
 goal "system calls per page file, into an empty directory" "$calls_wrap" "4 or fewer" "$calls_wrap <= 4"
 goal "peak RSS, 1 MB / $mb MB input" \
   "wrap $rss_ws / $rss_wl, filter $rss_fs / $rss_fl KiB" "4 MB or less, the same for both" \

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,6 +53,14 @@ struct CaptureReport {
   int64_t endsAfter = 0;      // the last page, whose continuation line names a page never given
   int64_t endsAfterNext = 0;  // the page that continuation line names
   int64_t endsInside = 0;     // the last page, which has neither its continuation nor its ending
+  // The parts (of mail, or the inputs of several read as one; their indices in reading
+  // order) that hold the copies of a page given twice, the first copy's first; one entry
+  // for each page given twice.
+  struct Copies {
+    int64_t page = 0;
+    std::vector<std::size_t> inputs;
+  };
+  std::vector<Copies> copiesOfTwice;
 
   // What a recovery page told. Damaged pages count as missing too, unless rebuilt.
   std::vector<PageSpan> damaged;  // pages whose content differs from the recovery page's CRC
@@ -95,7 +104,10 @@ class PageCutter {
   // page never runs past the end of the part it began in. A page is whole when its
   // continuation line or its ending comes before its part ends or the next page begins;
   // of several copies the first whole one is kept, else the first.
-  PageCutter(CaptureFormat format, bool keepRanges, std::vector<int64_t> partEnds = {});
+  // partEnds must outlive the cutter.
+  static const std::vector<int64_t> kNoPartEnds;
+  PageCutter(CaptureFormat format, bool keepRanges,
+             const std::vector<int64_t>& partEnds = kNoPartEnds);
   ~PageCutter();
   PageCutter(const PageCutter&) = delete;
   PageCutter& operator=(const PageCutter&) = delete;
@@ -157,7 +169,11 @@ CutCapture cutCapture(Console& console, LineReader& reader, int64_t markerPositi
                       CaptureFormat format, const std::vector<int64_t>& partEnds = {});
 
 // The lines that tell the report, in the order they are shown; none for whole pages in order.
-std::vector<std::string> reportLines(const CaptureReport& report);
+// inputName, for several inputs, names an input by its index: a page given twice is then
+// told a line each, with the inputs that gave it.
+std::vector<std::string> reportLines(
+    const CaptureReport& report,
+    const std::function<std::string(std::size_t input)>& inputName = nullptr);
 
 // True when the report says that text is missing: pages missing, or the capture cut off.
 bool reportsIncomplete(const CaptureReport& report);

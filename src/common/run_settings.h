@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,8 @@ struct RunSettings {
   int reservedLines = 5;
   int64_t inputLength = 0;  // EncodeBinary only
   CommandAnswers answers;   // what the command line answered before any prompt
+  // Several inputs read as one: the base name of each input by its index; empty for one.
+  std::function<std::string(std::size_t input)> nameOfInput;
   // Names and answers are UTF-8 text (a UTF-8 locale): cuts to a number of characters
   // (prefixes, page file names) never fall inside a character. Otherwise bytes count.
   bool utf8Names = false;

@@ -291,7 +291,9 @@ int filterMessage(Console& console, FileSystem& fs, const RunSettings& settings,
   console.locate(std::nullopt, 1);
   console.writeResult(kCompleteText);
   if (!settings.mailLine.empty()) console.writeResult(settings.mailLine);
-  for (const std::string& line : reportLines(report)) console.writeResult(line);
+  for (const std::string& line : reportLines(report, settings.nameOfInput)) {
+    console.writeResult(line);
+  }
   if (outcome != nullptr) *outcome = {true, report, {}};
   return reportsIncomplete(report) ? kIncompleteExitStatus : 0;
 }
