@@ -98,6 +98,10 @@ class PosixFile : public File {
     struct stat st;
     inOrder_ = ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
   }
+  // A file just made by an exclusive create (or one without a name): a regular file, and
+  // nothing to look up (a wrap makes thousands).
+  struct Regular {};
+  PosixFile(int fd, Regular) : fd_(fd) {}
   ~PosixFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -200,8 +204,8 @@ std::unique_ptr<File> openPath(const std::string& path, int flags) {
     fd = ::open(path.c_str(), flags | O_CLOEXEC | (exclusive ? 0 : O_NONBLOCK), 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) fail(errno, path);
+  if (exclusive) return std::make_unique<PosixFile>(fd, PosixFile::Regular{});
   auto file = std::make_unique<PosixFile>(fd);
-  if (exclusive) return file;
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (file->info().type == EntryType::Directory) fail(EISDIR);
   return file;
