@@ -103,6 +103,9 @@ run_filter_stdin() {
   fresh && TMPDIR=$work/out "$runner" --in in/CAPTURE.TXT --dir out -- "$tavrin" -y -
 }
 run_filter_named() { fresh && "$runner" --dir out -- "$tavrin" -y ../in/CAPTURE.TXT; }
+# The same capture with every page quoted-printable: decoded into a temporary file, which
+# goes into the run's output directory.
+run_filter_qp() { fresh && TMPDIR=$work/out "$runner" --dir out -- "$tavrin" -y ../in/CAPTUREQP.TXT; }
 
 median() {  # file column
   sort -g -k"$2,$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END {
@@ -158,6 +161,7 @@ say "making the texts"
 "$inputs" text "$text_bytes" in/TEXT.TXT
 "$inputs" text "$small_bytes" in/SMALL.TXT
 capture TEXT.TXT TEXT .TV wrap.keys CAPTURE.TXT
+"$inputs" join-qp out/TEXT .TV in/CAPTUREQP.TXT
 text_pages=$(pages_written TEXT .TV)
 capture SMALL.TXT SMALL .TV wrap.keys SMALLCAP.TXT
 check_filter
@@ -168,6 +172,11 @@ measure "filter" "$runs" filter tr floor_capture
 measure "wrap on a pseudo-terminal" $((runs * 5)) wrap_pty wrap_null
 measure "wrap and filter of 1 MB" "$runs" wrap_small filter_small
 measure "filter through -" "$runs" filter_stdin filter_named
+run_filter_qp >/dev/null && mv out/CAPTUR.OUT times/qp.out
+run_filter_named >/dev/null
+cmp -s out/CAPTUR.OUT times/qp.out || { say "the quoted-printable capture filters otherwise"; exit 1; }
+rm -f times/qp.out
+measure "filter, every page quoted-printable" "$runs" filter_qp filter_named
 
 # System calls per page file of the large wrap into an empty directory, every call of the
 # process counted (its start and the reading of the input included); the floor's for
@@ -222,6 +231,7 @@ row "encode a $binary_bytes-byte file" '`uuencode`' encode uuencode floor_binary
 row "extract its captured script" '`uudecode`' extract uudecode floor_script 1.5 -
 row "wrap, output on a pseudo-terminal" 'the same wrap, output to /dev/null' wrap_pty wrap_null floor_text 1.1 -
 row "filter its capture read through \`-\` with \`-y\`" 'the same capture named' filter_stdin filter_named floor_capture 2.0 -
+row "filter its capture with every page quoted-printable" 'the plain capture' filter_qp filter_named floor_capture 2.0 -
 echo
 echo "System calls per page file, wrapping the $mb MB text into an empty directory: tavrin"
 echo "$calls_wrap, the floor $calls_floor (every call of the process, divided by the $text_pages pages)."
@@ -233,6 +243,7 @@ echo "|---|---|---|---|---|"
 memory "wrap" wrap wrap_small
 memory "filter" filter filter_small
 memory "filter through \`-\` (against the named run)" filter_stdin filter_named
+memory "filter, every page quoted-printable (against the plain capture)" filter_qp filter_named
 
 # The goals, from the figures above.
 goal() {  # comparison figure goal met
@@ -242,6 +253,7 @@ wrap_base=$(cat times/ratio.wrap.base)
 wrap_floor=$(cat times/ratio.wrap.floor)
 filter_base=$(cat times/ratio.filter.base)
 stdin_base=$(cat times/ratio.filter_stdin.base)
+qp_base=$(cat times/ratio.filter_qp.base)
 rss() { median "times/$1" 2; }
 rss_wl=$(rss wrap) rss_ws=$(rss wrap_small) rss_fl=$(rss filter) rss_fs=$(rss filter_small)
 echo
@@ -252,6 +264,8 @@ goal "wrap $mb MB / floor" "$wrap_floor" "1.35 or less" "$wrap_floor <= 1.35"
 goal "filter its capture / \`tr -d '\\r'\`" "$filter_base" "1.0 or less" "$filter_base <= 1.0"
 goal "filter through \`-\` / the same capture named" "$stdin_base" "2.0 or less" "$stdin_base <= 2.0"
 goal "peak RSS of the filter through \`-\`" "$(rss filter_stdin) KiB" "8 MB or less" "$(rss filter_stdin) <= 8192"
+goal "filter, every page quoted-printable / the plain capture" "$qp_base" "2.0 or less" "$qp_base <= 2.0"
+goal "peak RSS of the filter, every page quoted-printable" "$(rss filter_qp) KiB" "8 MB or less" "$(rss filter_qp) <= 8192"
 goal "system calls per page file, into an empty directory" "$calls_wrap" "4 or fewer" "$calls_wrap <= 4"
 goal "peak RSS, 1 MB / $mb MB input" \
   "wrap $rss_ws / $rss_wl, filter $rss_fs / $rss_fl KiB" "4 MB or less, the same for both" \

@@ -225,12 +225,12 @@ void addLines(std::vector<std::string>& lines, std::vector<std::string> more) {
 
 // What the cutting has seen so far.
 struct PageCutter::State {
-  State(CaptureFormat format, bool keep, std::vector<int64_t> ends)
+  State(CaptureFormat format, bool keep, const std::vector<int64_t>* ends)
       : script(format == CaptureFormat::Script),
         keepRanges(keep),
         kinds(FormatLines::of(format)),
         posting(keep, 0),
-        partEnds(std::move(ends)) {}
+        partEnds(ends) {}
 
   bool script;
   bool keepRanges;
@@ -240,13 +240,14 @@ struct PageCutter::State {
   CutCapture cut;
   bool done = false;
   bool replacedBefore = false;    // an earlier posting had a copy replaced
-  std::vector<int64_t> partEnds;  // where the parts of mail end; a page ends there at the latest
+  const std::vector<int64_t>* partEnds;  // where the parts of mail end (null outside mail)
   std::size_t nextPartEnd = 0;    // the first of them not yet passed
 
   // A line begins at begin: a page open in a part that ended before it ends there.
   void passPartEnds(int64_t begin) {
-    while (nextPartEnd < partEnds.size() && partEnds[nextPartEnd] <= begin) {
-      close(partEnds[nextPartEnd]);
+    if (partEnds == nullptr) return;
+    while (nextPartEnd < partEnds->size() && (*partEnds)[nextPartEnd] <= begin) {
+      close((*partEnds)[nextPartEnd]);
       ++nextPartEnd;
     }
   }
@@ -306,8 +307,9 @@ struct PageCutter::State {
   }
 };
 
-PageCutter::PageCutter(CaptureFormat format, bool keepRanges, std::vector<int64_t> partEnds)
-    : state_(std::make_unique<State>(format, keepRanges, std::move(partEnds))) {}
+PageCutter::PageCutter(CaptureFormat format, bool keepRanges,
+                       const std::vector<int64_t>* partEnds)
+    : state_(std::make_unique<State>(format, keepRanges, partEnds)) {}
 
 PageCutter::~PageCutter() = default;
 
@@ -437,7 +439,7 @@ int64_t firstPagePosition(Console& console, LineReader& reader, int64_t markerPo
 }
 
 CutCapture cutCapture(Console& console, LineReader& reader, int64_t markerPosition,
-                      CaptureFormat format, const std::vector<int64_t>& partEnds) {
+                      CaptureFormat format, const std::vector<int64_t>* partEnds) {
   if (markerPosition != kNoScriptMarker) {
     markerPosition = firstPagePosition(console, reader, markerPosition, format);
   }

@@ -87,11 +87,13 @@ class PageCutter {
  public:
   // keepRanges: the pages' byte ranges are kept for CutCapture::ranges. Without them the
   // cutting takes memory only for what the page numbers tell, not for every page.
-  // partEnds: the 1-based positions just after each part of mail (none outside mail): a
+  // partEnds: the 1-based positions just after each part of mail (null outside mail; it
+  // lives as long as the cutter): a
   // page never runs past the end of the part it began in. A page is whole when its
   // continuation line or its ending comes before its part ends or the next page begins;
   // of several copies the first whole one is kept, else the first.
-  PageCutter(CaptureFormat format, bool keepRanges, std::vector<int64_t> partEnds = {});
+  PageCutter(CaptureFormat format, bool keepRanges,
+             const std::vector<int64_t>* partEnds = nullptr);
   ~PageCutter();
   PageCutter(const PageCutter&) = delete;
   PageCutter& operator=(const PageCutter&) = delete;
@@ -150,7 +152,7 @@ int64_t firstPagePosition(Console& console, LineReader& reader, int64_t markerPo
 // and so does an ending signal, which the console is asked about at every line.
 // partEnds as for PageCutter.
 CutCapture cutCapture(Console& console, LineReader& reader, int64_t markerPosition,
-                      CaptureFormat format, const std::vector<int64_t>& partEnds = {});
+                      CaptureFormat format, const std::vector<int64_t>* partEnds = nullptr);
 
 // The lines that tell the report, in the order they are shown; none for whole pages in order.
 std::vector<std::string> reportLines(const CaptureReport& report);

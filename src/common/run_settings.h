@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,7 +54,7 @@ struct RunSettings {
   // An input read as mail (the readers read the text of its parts): the 1-based positions
   // in that text just after each part, where a page that began in the part ends at the
   // latest; and the line that tells what reading it as mail changed ("" for nothing).
-  std::vector<int64_t> partEnds;
+  std::shared_ptr<const std::vector<int64_t>> partEnds;
   std::string mailLine;
 };
 

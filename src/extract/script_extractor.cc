@@ -149,7 +149,7 @@ int runExtraction(ScriptExtractor& x, Console& console, FileSystem& fs,
                   const RunSettings& settings) {
   LineReader in(fs, {settings.inputName, settings.inputSpelling}, kScriptReadBuffer);
   CutCapture cut =
-      cutCapture(console, in, settings.markerPosition, CaptureFormat::Script, settings.partEnds);
+      cutCapture(console, in, settings.markerPosition, CaptureFormat::Script, settings.partEnds.get());
   x.report = cut.report;
   x.cut = true;
   PageLines pages(in, std::move(cut.ranges), std::move(cut.rebuilt), cut.rebuiltLineEnd);

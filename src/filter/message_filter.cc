@@ -188,7 +188,7 @@ namespace {
 // copies stand in page order, as they nearly always do. False, with nothing left to rely
 // on in the output, as soon as a page stands before one of a lower number.
 bool filterInInputOrder(MessageFilter& filter, Console& console, FilterFiles files,
-                        int64_t markerPosition, const std::vector<int64_t>& partEnds,
+                        int64_t markerPosition, const std::vector<int64_t>* partEnds,
                         CaptureReport& report) {
   PageCutter cutter(CaptureFormat::Message, false, partEnds);
   const int64_t first =
@@ -207,7 +207,7 @@ bool filterInInputOrder(MessageFilter& filter, Console& console, FilterFiles fil
     if (read == LineRead::None) break;
     // The cutter tells the line's kind once, for the filter too. Where a line stands
     // matters only where parts of mail end pages.
-    const bool inPage = partEnds.empty()
+    const bool inPage = partEnds == nullptr
                             ? cutter.take(line)
                             : cutter.take(line, files.in.lineStart(), files.in.position());
     // With a recovery page the pages are checked against it first, and read as it says.
@@ -258,7 +258,7 @@ int filterMessage(Console& console, FileSystem& fs, const RunSettings& settings,
   MessageFilter filter;
   CaptureReport report;
   if (inOrderOnly || !filterInInputOrder(filter, console, {in, *out}, settings.markerPosition,
-                                         settings.partEnds, report)) {
+                                         settings.partEnds.get(), report)) {
     // The pages stand out of order: the text is written again from the start, in page order.
     if (!inOrderOnly) {
       out->close();
@@ -266,7 +266,7 @@ int filterMessage(Console& console, FileSystem& fs, const RunSettings& settings,
       out = openOutput();
     }
     CutCapture cut =
-        cutCapture(console, in, settings.markerPosition, CaptureFormat::Message, settings.partEnds);
+        cutCapture(console, in, settings.markerPosition, CaptureFormat::Message, settings.partEnds.get());
     PageLines pages(in, std::move(cut.ranges), std::move(cut.rebuilt), cut.rebuiltLineEnd);
     filter = MessageFilter{};
     filterLines(filter, console, pages, *out);

@@ -63,7 +63,7 @@ void readInputAsItIs(FileSystem& fs, RunSettings& settings, MailInput* mail) noe
   const FileName name = inputFileName(settings);
   fs.takeStandIn(name.given);
   if (std::unique_ptr<File> copy = mail->takeCopy()) fs.setStandIn(name.given, std::move(copy));
-  settings.partEnds.clear();
+  settings.partEnds.reset();
   settings.mailLine.clear();
 }
 

@@ -1,6 +1,7 @@
 #include "mail/mail_view.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace tavrin {
 
@@ -33,34 +34,31 @@ class MailViewFile : public File {
 
 MailInput::MailInput(std::unique_ptr<File> input, MailText mail, bool copy)
     : input_(std::move(input)), mail_(std::move(mail)), copy_(copy) {
+  // The view keeps one number a part besides the parts themselves.
   int64_t at = 0;
+  ends_ = std::make_shared<std::vector<int64_t>>();
+  ends_->reserve(mail_.parts.size());
   for (const MailPart& p : mail_.parts) {
-    starts_.push_back(at);
     at += p.end - p.begin;
+    ends_->push_back(at + 1);
   }
-  starts_.push_back(at);
-}
-
-std::vector<int64_t> MailInput::partEnds() const {
-  return std::vector<int64_t>(starts_.begin() + 1, starts_.end());
 }
 
 int64_t MailInput::messageAt(int64_t position) const {
-  const auto after = std::upper_bound(starts_.begin(), starts_.end(), position - 1);
-  if (after == starts_.begin() || after == starts_.end()) return 0;
-  return mail_.parts[static_cast<std::size_t>(after - starts_.begin() - 1)].message;
+  const auto at = std::upper_bound(ends_->begin(), ends_->end(), position);
+  if (position < 1 || at == ends_->end()) return 0;
+  return mail_.parts[static_cast<std::size_t>(at - ends_->begin())].message;
 }
 
 std::size_t MailInput::readAt(char* into, std::size_t n, int64_t offset) {
   std::size_t done = 0;
   while (done < n && offset < length()) {
-    const auto after = std::upper_bound(starts_.begin(), starts_.end(), offset);
-    const std::size_t i = static_cast<std::size_t>(after - starts_.begin() - 1);
-    const MailPart& part = mail_.parts[i];
-    const int64_t within = offset - starts_[i];
+    const auto at = std::upper_bound(ends_->begin(), ends_->end(), offset + 1);
+    const std::size_t i = static_cast<std::size_t>(at - ends_->begin());
+    const int64_t within = offset - startOf(i);
     const std::size_t want = static_cast<std::size_t>(
-        std::min<int64_t>(static_cast<int64_t>(n - done), part.end - part.begin - within));
-    const std::size_t got = readText(into + done, want, part.begin + within);
+        std::min<int64_t>(static_cast<int64_t>(n - done), (*at - 1) - offset));
+    const std::size_t got = readText(into + done, want, mail_.parts[i].begin + within);
     if (got == 0) break;
     done += got;
     offset += static_cast<int64_t>(got);
@@ -69,7 +67,7 @@ std::size_t MailInput::readAt(char* into, std::size_t n, int64_t offset) {
 }
 
 std::size_t MailInput::readText(char* into, std::size_t n, int64_t offset) {
-  constexpr std::size_t kBlock = 256 * 1024;
+  constexpr std::size_t kBlock = 64 * 1024;
   if (n >= kBlock) return mail_.text(*input_).readAt(into, n, offset);
   const int64_t blockEnd = blockBegin_ + static_cast<int64_t>(block_.size());
   if (offset < blockBegin_ || offset + static_cast<int64_t>(n) > blockEnd) {
@@ -95,7 +93,7 @@ std::size_t MailInput::readText(char* into, std::size_t n, int64_t offset) {
 std::unique_ptr<File> MailInput::takeCopy() {
   if (!copy_) return nullptr;
   copy_ = false;
-  starts_.assign(1, 0);
+  ends_ = std::make_shared<std::vector<int64_t>>();
   mail_.parts.clear();
   return std::move(input_);
 }
