@@ -96,6 +96,7 @@ run_floor_binary() {
 run_floor_capture() { fresh && "$runner" --in in/CAPTURE.TXT --out out/CAPTUR.OUT -- "$floor" copy; }
 run_floor_script() { fresh && "$runner" --in in/SCRIPT.TXT --out out/DATA.BIN -- "$floor" copy; }
 run_wrap_small() { fresh && "$runner" --in in/wrap.keys --dir out -- "$tavrin" ../in/SMALL.TXT; }
+run_filter_recovery() { fresh && "$runner" --in in/filter.keys --dir out -- "$tavrin" ../in/CAPTURER.TXT; }
 run_filter_small() { fresh && "$runner" --in in/filter.keys --dir out -- "$tavrin" ../in/SMALLCAP.TXT; }
 # The same capture read through -, standard input (copied into a temporary file first), and
 # named, both with -y; the temporary file goes into the run's output directory.
@@ -163,10 +164,15 @@ say "making the texts"
 capture TEXT.TXT TEXT .TV wrap.keys CAPTURE.TXT
 "$inputs" join-qp out/TEXT .TV in/CAPTUREQP.TXT
 text_pages=$(pages_written TEXT .TV)
+# The same capture with the text's recovery page after its pages (which -R leaves as they are).
+fresh
+"$runner" --in in/wrap.keys --dir out -- "$tavrin" -R ../in/TEXT.TXT >/dev/null
+cat in/CAPTURE.TXT out/TEXTR.TV >in/CAPTURER.TXT
 capture SMALL.TXT SMALL .TV wrap.keys SMALLCAP.TXT
 check_filter
 measure "wrap" "$runs" wrap split floor_text
 measure "filter" "$runs" filter tr floor_capture
+measure "filter with the recovery page" "$runs" filter_recovery filter
 # The terminal's share of a wrap is a few percent, less than the file system's run-to-run
 # spread: five times as many rounds. Its floor is the wrap's.
 measure "wrap on a pseudo-terminal" $((runs * 5)) wrap_pty wrap_null
@@ -230,6 +236,7 @@ row "filter its captured pages" "\`tr -d '\\r'\`" filter tr floor_capture 1.0 -
 row "encode a $binary_bytes-byte file" '`uuencode`' encode uuencode floor_binary 1.5 -
 row "extract its captured script" '`uudecode`' extract uudecode floor_script 1.5 -
 row "wrap, output on a pseudo-terminal" 'the same wrap, output to /dev/null' wrap_pty wrap_null floor_text 1.1 -
+row "filter its capture with its recovery page" 'the same capture without it' filter_recovery filter floor_capture 1.2 -
 row "filter its capture read through \`-\` with \`-y\`" 'the same capture named' filter_stdin filter_named floor_capture 2.0 -
 row "filter its capture with every page quoted-printable" 'the plain capture' filter_qp filter_named floor_capture 2.0 -
 echo
@@ -253,7 +260,11 @@ wrap_base=$(cat times/ratio.wrap.base)
 wrap_floor=$(cat times/ratio.wrap.floor)
 filter_base=$(cat times/ratio.filter.base)
 stdin_base=$(cat times/ratio.filter_stdin.base)
+<<<<<<< HEAD
 qp_base=$(cat times/ratio.filter_qp.base)
+=======
+recovery_base=$(cat times/ratio.filter_recovery.base)
+>>>>>>> main
 rss() { median "times/$1" 2; }
 rss_wl=$(rss wrap) rss_ws=$(rss wrap_small) rss_fl=$(rss filter) rss_fs=$(rss filter_small)
 echo
@@ -262,6 +273,7 @@ echo "|---|---|---|---|"
 goal "wrap $mb MB / \`split -l 81\`" "$wrap_base" "0.8 or less" "$wrap_base <= 0.8"
 goal "wrap $mb MB / floor" "$wrap_floor" "1.35 or less" "$wrap_floor <= 1.35"
 goal "filter its capture / \`tr -d '\\r'\`" "$filter_base" "1.0 or less" "$filter_base <= 1.0"
+goal "filter with the recovery page / without it" "$recovery_base" "1.2 or less" "$recovery_base <= 1.2"
 goal "filter through \`-\` / the same capture named" "$stdin_base" "2.0 or less" "$stdin_base <= 2.0"
 goal "peak RSS of the filter through \`-\`" "$(rss filter_stdin) KiB" "8 MB or less" "$(rss filter_stdin) <= 8192"
 goal "filter, every page quoted-printable / the plain capture" "$qp_base" "2.0 or less" "$qp_base <= 2.0"

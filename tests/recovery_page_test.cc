@@ -447,3 +447,39 @@ TEST(RecoveryPageReading, WhatMailDoesToThePagesAndTheRecoveryPage) {
 
 }  // namespace
 }  // namespace tavrin::testing
+
+namespace tavrin::testing {
+namespace {
+
+// Pages newer than the trailing-blank whole-line mark carry the recovery page, and a rebuilt
+// page is right-trimmed: in such a posting "_" and one blank is a piece like "_" alone.
+TEST(RecoveryPageReading, TheTrailingBlankMarkIsNotReadInAPostingWithARecoveryPage) {
+  const std::vector<std::string> page = {
+      "'______O_/__________________| SNIP |__________________\\_O______",
+      "'      O \\                  | HERE |                  / O",
+      "'This file created by Tavrin! v6.1.",
+      "'>>> Start of page 1.",
+      "",
+      "joined_ ",
+      "here",
+      "",
+      "'______O_/__________________| SNIP |__________________\\_O______",
+      "'      O \\                  | HERE |                  / O",
+      ""};
+  RecoveryRecorder recorder;
+  recorder.beginPage();
+  for (std::size_t i = 3; i <= 8; ++i) recorder.addLine(page[i]);
+  recorder.endPage();
+  std::string pageText;
+  for (const std::string& line : page) pageText += line + "\r\n";
+  std::string recoveryText;
+  for (const std::string& line : recoveryPageLines(recorder.finish(PostingFormat::Message, "T")))
+    recoveryText += line + "\r\n";
+  EXPECT_EQ(readCapture(false, pageText).result, "joined_\r\nhere\r\n");
+  const Read read = readCapture(false, pageText + recoveryText);
+  EXPECT_EQ(read.report, std::vector<std::string>{});
+  EXPECT_EQ(read.result, "joinedhere\r\n");
+}
+
+}  // namespace
+}  // namespace tavrin::testing

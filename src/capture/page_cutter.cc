@@ -9,6 +9,8 @@
 
 #include "capture/page_recovery.h"
 #include "common/list_lines.h"
+#include "common/text.h"
+#include "format/crc32.h"
 #include "format/page_line.h"
 #include "format/recovery_page.h"
 
@@ -54,6 +56,14 @@ struct Page {
   bool candidate = false;   // a later copy of a page whose kept copy was cut short
   // Whole: its continuation line or its ending came before its part (or the next page) did.
   bool whole() const { return continued || ended; }
+  int64_t length = 0;  // with ranges kept: its content so far, as the recovery page counts it
+  uint32_t crc = 0;
+
+  void addContent(std::string_view line) {
+    const std::string_view trimmed = rightTrim(line);
+    crc = crc32UpdateLine(crc, trimmed);
+    length += static_cast<int64_t>(trimmed.size()) + 1;
+  }
 };
 
 // Pages that stand one after another in the input with nothing between them are kept as
@@ -135,7 +145,8 @@ struct Posting {
   bool replaced = false;  // a later copy took the place of one cut short
 
   CutPage cutPage(const Page& page) const {
-    return {page.number, index, {page.begin, page.end}, page.contentEnd, page.whole()};
+    return {page.number,     index,        {page.begin, page.end},
+            page.contentEnd, page.whole(), {page.length, page.crc}};
   }
 
   void keepWhole(const Page& page) {
@@ -345,11 +356,19 @@ bool PageCutter::takeRecoveryLine(std::string_view line, const PageLine& kind, i
 bool PageCutter::take(std::string_view line, int64_t begin, int64_t end) {
   state_->passPartEnds(begin);
   last_ = classifyPageLine(line);
-  if ((state_->recovery || last_.kind == PageLineKind::Recovery) && !state_->done &&
+  State& s = *state_;
+  if ((s.recovery || last_.kind == PageLineKind::Recovery) && !s.done &&
       takeRecoveryLine(line, last_, begin)) {
     return false;
   }
-  return take(last_, begin, end);
+  if (!s.keepRanges) return take(last_, begin, end);
+  // With ranges kept, each page's content is counted as it passes: the line that starts a
+  // page is its first, its continuation line or its ending its last.
+  const bool starts = s.kinds.startedPage(last_).has_value();
+  if (!starts && s.open && !s.open->ended && !s.done) s.open->addContent(line);
+  const bool taken = take(last_, begin, end);
+  if (starts && s.open && s.open->begin == begin) s.open->addContent(line);
+  return taken;
 }
 
 bool PageCutter::take(const PageLine& line, int64_t begin, int64_t end) {
@@ -377,9 +396,12 @@ bool PageCutter::take(const PageLine& line, int64_t begin, int64_t end) {
   return kept;
 }
 
-void PageCutter::startPage1At(int64_t begin) {
-  state_->passPartEnds(begin);
-  if (!state_->done) state_->start(1, begin);
+void PageCutter::startPage1At(int64_t begin, std::string_view line) {
+  State& s = *state_;
+  s.passPartEnds(begin);
+  if (s.done) return;
+  s.start(1, begin);
+  if (s.keepRanges && s.open && s.open->begin == begin) s.open->addContent(line);
 }
 
 void PageCutter::closeAt(int64_t end) { state_->close(end); }
@@ -466,7 +488,7 @@ CutCapture cutCapture(Console& console, LineReader& reader, int64_t markerPositi
     const int64_t end = reader.position();
     if (!markerPassed && begin >= markerPosition) {
       markerPassed = true;
-      cutter.startPage1At(begin);
+      cutter.startPage1At(begin, line);
     } else if (!markerPassed && end > markerPosition) {
       // The marker stands inside this line: page 1 begins there, and what comes before it
       // on the line is no part of any page.

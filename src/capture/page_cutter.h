@@ -12,6 +12,7 @@
 
 #include "console/console.h"
 #include "format/page_line.h"
+#include "format/recovery_page.h"
 #include "textio/line_reader.h"
 
 namespace tavrin {
@@ -67,6 +68,9 @@ struct CutPage {
   ByteRange range;         // the page and what follows it up to the next page
   int64_t contentEnd = 0;  // after its continuation line or its ending; range.end without
   bool whole = false;      // it has its continuation line or its ending
+  // The length and CRC-32 of its content as the recovery page counts it: its lines from its
+  // first through its continuation line or its ending, right-trimmed, each with one LF.
+  PageDigest digest;
 };
 
 struct CutCapture {
@@ -111,7 +115,7 @@ class PageCutter {
   // lines before a message's first page.
   bool takeRecoveryLine(std::string_view line, const PageLine& kind, int64_t begin);
   // A script's page 1 begins at begin, where its marker was found.
-  void startPage1At(int64_t begin);
+  void startPage1At(int64_t begin, std::string_view line);
   // The page being cut ends at end, before what follows (lines before a marker).
   void closeAt(int64_t end);
   // A script's first posting has ended: the rest of the input holds nothing more for it.

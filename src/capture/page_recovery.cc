@@ -127,16 +127,14 @@ void applyRecoveryPage(Console& console, LineReader& reader, CaptureFormat forma
   const PostingFormat kind =
       format == CaptureFormat::Script ? PostingFormat::Script : PostingFormat::Message;
 
+  // The cutting counted every page's content.
   std::vector<PageDigest> digests;
-  std::vector<LineEnd> lineEnds;  // of each page's first line
   std::string page1Name;
   for (const CutPage& page : cut.pages) {
-    console.throwIfEnding();
-    LineEnd lineEnd = LineEnd::CrLf;
-    const std::string content = readContent(reader, page, &lineEnd);
-    if (page.number == 1) page1Name = scriptNameOf(content);
-    digests.push_back(digestOf(content));
-    lineEnds.push_back(lineEnd);
+    digests.push_back(page.digest);
+    if (page.number == 1 && kind == PostingFormat::Script) {
+      page1Name = scriptNameOf(readContent(reader, page, nullptr));
+    }
   }
 
   // The first recovery page that reads back and fits these pages; else why none does.
@@ -176,9 +174,14 @@ void applyRecoveryPage(Console& console, LineReader& reader, CaptureFormat forma
 
   const int64_t lost = verdict.lost.front();
   std::string others;
+  // A rebuilt page takes the line ends of the first page that came whole.
+  LineEnd lineEnd = LineEnd::CrLf;
+  bool lineEndTaken = false;
   for (const CutPage& page : cut.pages) {
     console.throwIfEnding();
-    if (page.number != lost) xorInto(others, readContent(reader, page, nullptr));
+    if (page.number == lost) continue;
+    xorInto(others, readContent(reader, page, lineEndTaken ? nullptr : &lineEnd));
+    lineEndTaken = true;
   }
   std::optional<std::string> rebuilt = rebuildPage(*chosen, lost, others);
   if (!rebuilt) {
@@ -186,13 +189,7 @@ void applyRecoveryPage(Console& console, LineReader& reader, CaptureFormat forma
     report.damaged.clear();
     return;
   }
-  // A rebuilt page takes the line ends of the first page that came whole.
-  for (std::size_t i = 0; i < cut.pages.size(); ++i) {
-    if (cut.pages[i].number != lost) {
-      cut.rebuiltLineEnd = lineEnds[i];
-      break;
-    }
-  }
+  cut.rebuiltLineEnd = lineEnd;
   cut.rebuilt.push_back(std::move(*rebuilt));
   cut.ranges = rangesWith(cut.pages, lost);
   report.rebuilt = lost;

@@ -97,7 +97,9 @@ namespace {
 void takeTextLine(MessageFilter& filter, Console& console, FilterFiles files, std::string_view line,
                   std::string_view raw) {
   if (line.front() == kProtectingLead && beginsWithProtectedForm(line)) line.remove_prefix(1);
-  joinAndWrite(filter, console, files, line, endsInWholeLineMark(raw));
+  const bool marked = filter.readsBlankMark && endsInWholeLineMark(raw);
+  filter.sawBlankMark = filter.sawBlankMark || marked;
+  joinAndWrite(filter, console, files, line, marked);
 }
 
 }  // namespace
@@ -186,10 +188,12 @@ namespace {
 
 // Filters the pages as the capture is read and cut, in one pass: right when their first
 // copies stand in page order, as they nearly always do. False, with nothing left to rely
-// on in the output, as soon as a page stands before one of a lower number.
+// on in the output, as soon as a page stands before one of a lower number. sawRecovery
+// tells that a recovery page stands in the capture: the text written is then right only if
+// the pages check out against it.
 bool filterInInputOrder(MessageFilter& filter, Console& console, FilterFiles files,
                         int64_t markerPosition, const std::vector<int64_t>* partEnds,
-                        CaptureReport& report) {
+                        CaptureReport& report, bool& sawRecovery) {
   PageCutter cutter(CaptureFormat::Message, false, partEnds);
   const int64_t first =
       firstPagePosition(console, files.in, markerPosition, CaptureFormat::Message);
@@ -198,7 +202,7 @@ bool filterInInputOrder(MessageFilter& filter, Console& console, FilterFiles fil
   files.in.seek(1);
   while (files.in.position() < first) {
     if (files.in.next(line) == LineRead::None || files.in.lineStart() >= first) break;
-    if (isRecoveryFirstLine(line)) return false;
+    if (isRecoveryFirstLine(line)) sawRecovery = true;
   }
   files.in.seek(first);
   for (;;) {
@@ -210,14 +214,14 @@ bool filterInInputOrder(MessageFilter& filter, Console& console, FilterFiles fil
     const bool inPage = partEnds == nullptr
                             ? cutter.take(line)
                             : cutter.take(line, files.in.lineStart(), files.in.position());
-    // With a recovery page the pages are checked against it first, and read as it says.
-    if (cutter.reordered() || cutter.sawRecoveryPage()) return false;
+    if (cutter.reordered()) return false;
     if (inPage) {
       filterLine(filter, console, files, line, read == LineRead::Line, files.in.lineEnd(),
                  cutter.lastLine());
     }
   }
   endLines(filter, files.out);
+  sawRecovery = sawRecovery || cutter.sawRecoveryPage();
   report = cutter.finish(files.in.position()).report;
   return true;
 }
@@ -257,19 +261,29 @@ int filterMessage(Console& console, FileSystem& fs, const RunSettings& settings,
 
   MessageFilter filter;
   CaptureReport report;
-  if (inOrderOnly || !filterInInputOrder(filter, console, {in, *out}, settings.markerPosition,
-                                         settings.partEnds.get(), report)) {
-    // The pages stand out of order: the text is written again from the start, in page order.
-    if (!inOrderOnly) {
-      out->close();
-      out.reset();
-      out = openOutput();
+  bool sawRecovery = false;
+  const bool inOrder =
+      !inOrderOnly && filterInInputOrder(filter, console, {in, *out}, settings.markerPosition,
+                                         settings.partEnds.get(), report, sawRecovery);
+  if (!inOrder || sawRecovery) {
+    // The pages stand out of order, or are to be checked against their recovery page: the
+    // capture is cut again, in page order, every page's content counted.
+    CutCapture cut = cutCapture(console, in, settings.markerPosition, CaptureFormat::Message,
+                                settings.partEnds.get());
+    // The text written in input order stands when no page was rebuilt and no line was read
+    // by the mark that a posting with a recovery page does not have.
+    const bool written = inOrder && cut.report.rebuilt == 0 && !filter.sawBlankMark;
+    if (!written) {
+      if (!inOrderOnly) {
+        out->close();
+        out.reset();
+        out = openOutput();
+      }
+      PageLines pages(in, std::move(cut.ranges), std::move(cut.rebuilt), cut.rebuiltLineEnd);
+      filter = MessageFilter{};
+      filter.readsBlankMark = cut.recoveryPages.empty();
+      filterLines(filter, console, pages, *out);
     }
-    CutCapture cut =
-        cutCapture(console, in, settings.markerPosition, CaptureFormat::Message, settings.partEnds.get());
-    PageLines pages(in, std::move(cut.ranges), std::move(cut.rebuilt), cut.rebuiltLineEnd);
-    filter = MessageFilter{};
-    filterLines(filter, console, pages, *out);
     report = std::move(cut.report);
   }
   out->close();

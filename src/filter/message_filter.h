@@ -33,6 +33,11 @@ struct MessageFilter {
   bool dropApostrophe = false;   // the next joined line loses an apostrophe that begins it
   bool afterPageMarker = false;  // the line just read was a page marker line
   bool emptyLineHeld = false;    // an empty line given last waits to be written
+  // A line that ends in "_" and one blank is whole (the older pages' mark); not in a posting
+  // with a recovery page, whose pages are newer than that mark and are right-trimmed when
+  // one is rebuilt.
+  bool readsBlankMark = true;
+  bool sawBlankMark = false;  // a line was written whole for that mark
   int spinnerIndex = 0;
   std::string joined;  // scratch for carry + text, reused from line to line
   // The output's line end: the capture's own, as the first page marker line read ends

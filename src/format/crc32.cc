@@ -28,10 +28,8 @@ constexpr Tables makeTables() {
 
 constexpr Tables kTables = makeTables();
 
-}  // namespace
-
-uint32_t crc32Update(uint32_t crc, std::string_view bytes) {
-  uint32_t c = ~crc;
+// The running value, without the final inversion.
+uint32_t update(uint32_t c, std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t n = bytes.size();
   while (n >= 8) {
@@ -45,7 +43,16 @@ uint32_t crc32Update(uint32_t crc, std::string_view bytes) {
     n -= 8;
   }
   while (n-- > 0) c = (c >> 8) ^ kTables[0][(c ^ *p++) & 0xFF];
-  return ~c;
+  return c;
+}
+
+}  // namespace
+
+uint32_t crc32Update(uint32_t crc, std::string_view bytes) { return ~update(~crc, bytes); }
+
+uint32_t crc32UpdateLine(uint32_t crc, std::string_view bytes) {
+  const uint32_t c = update(~crc, bytes);
+  return ~((c >> 8) ^ kTables[0][(c ^ '\n') & 0xFF]);
 }
 
 }  // namespace tavrin

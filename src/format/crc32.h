@@ -13,4 +13,7 @@ uint32_t crc32Update(uint32_t crc, std::string_view bytes);
 
 inline uint32_t crc32Of(std::string_view bytes) { return crc32Update(0, bytes); }
 
+// The same for the bytes followed by one LF, in one call: a line of a page's content.
+uint32_t crc32UpdateLine(uint32_t crc, std::string_view bytes);
+
 }  // namespace tavrin

@@ -29,6 +29,8 @@ TEST(Crc32, KnownValuesAndPieces) {
   EXPECT_EQ(whole, ~bitwise);
   for (std::size_t cut = 0; cut <= text.size(); ++cut) {
     ASSERT_EQ(crc32Update(crc32Of(text.substr(0, cut)), text.substr(cut)), whole) << cut;
+    ASSERT_EQ(crc32UpdateLine(crc32Of(text.substr(0, cut)), text.substr(cut)), crc32Of(text + "\n"))
+        << cut;
   }
 }
 

@@ -108,7 +108,9 @@ TEST(RebuiltFile, ANameTakenMeanwhileIsNotReplacedUnasked) {
     rebuilt.replaceAppeared();
     rebuilt.commit();
     EXPECT_EQ(get(), "ours");
-    if (unnamed) EXPECT_EQ(filesIn("."), std::vector<std::string>{"DATA.BIN"});
+    if (unnamed) {
+      EXPECT_EQ(filesIn("."), std::vector<std::string>{"DATA.BIN"});
+    }
   }
 }
 
