@@ -107,6 +107,8 @@ run_filter_named() { fresh && "$runner" --dir out -- "$tavrin" -y ../in/CAPTURE.
 # The same capture with every page quoted-printable: decoded into a temporary file, which
 # goes into the run's output directory.
 run_filter_qp() { fresh && TMPDIR=$work/out "$runner" --dir out -- "$tavrin" -y ../in/CAPTUREQP.TXT; }
+# The same pages as one file each, in one directory, read as several inputs.
+run_filter_pages() { fresh && "$runner" --dir out -- "$tavrin" -y -o PAGES.OUT ../in/pages; }
 
 median() {  # file column
   sort -g -k"$2,$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END {
@@ -164,6 +166,8 @@ say "making the texts"
 capture TEXT.TXT TEXT .TV wrap.keys CAPTURE.TXT
 "$inputs" join-qp out/TEXT .TV in/CAPTUREQP.TXT
 text_pages=$(pages_written TEXT .TV)
+mkdir in/pages
+find out -maxdepth 1 -name 'TEXT*.TV' -exec mv -t in/pages {} +
 # The same capture with the text's recovery page after its pages (which -R leaves as they are).
 fresh
 "$runner" --in in/wrap.keys --dir out -- "$tavrin" -R ../in/TEXT.TXT >/dev/null
@@ -183,6 +187,7 @@ run_filter_named >/dev/null
 cmp -s out/CAPTUR.OUT times/qp.out || { say "the quoted-printable capture filters otherwise"; exit 1; }
 rm -f times/qp.out
 measure "filter, every page quoted-printable" "$runs" filter_qp filter_named
+measure "filter of one page a file" "$runs" filter_pages filter_named
 
 # System calls per page file of the large wrap into an empty directory, every call of the
 # process counted (its start and the reading of the input included); the floor's for
@@ -251,6 +256,7 @@ memory "wrap" wrap wrap_small
 memory "filter" filter filter_small
 memory "filter through \`-\` (against the named run)" filter_stdin filter_named
 memory "filter, every page quoted-printable (against the plain capture)" filter_qp filter_named
+memory "filter of the $text_pages pages as one file each (against the one-file run)" filter_pages filter_named
 
 # The goals, from the figures above.
 goal() {  # comparison figure goal met
@@ -260,11 +266,8 @@ wrap_base=$(cat times/ratio.wrap.base)
 wrap_floor=$(cat times/ratio.wrap.floor)
 filter_base=$(cat times/ratio.filter.base)
 stdin_base=$(cat times/ratio.filter_stdin.base)
-<<<<<<< HEAD
 qp_base=$(cat times/ratio.filter_qp.base)
-=======
 recovery_base=$(cat times/ratio.filter_recovery.base)
->>>>>>> main
 rss() { median "times/$1" 2; }
 rss_wl=$(rss wrap) rss_ws=$(rss wrap_small) rss_fl=$(rss filter) rss_fs=$(rss filter_small)
 echo
@@ -278,6 +281,10 @@ goal "filter through \`-\` / the same capture named" "$stdin_base" "2.0 or less"
 goal "peak RSS of the filter through \`-\`" "$(rss filter_stdin) KiB" "8 MB or less" "$(rss filter_stdin) <= 8192"
 goal "filter, every page quoted-printable / the plain capture" "$qp_base" "2.0 or less" "$qp_base <= 2.0"
 goal "peak RSS of the filter, every page quoted-printable" "$(rss filter_qp) KiB" "8 MB or less" "$(rss filter_qp) <= 8192"
+goal "peak RSS of the filter of one page a file, and above the one-file run" \
+  "$(rss filter_pages) KiB, $(($(rss filter_pages) - $(rss filter_named))) KiB" \
+  "8 MB or less, 1 MB or less" \
+  "$(rss filter_pages) <= 8192 && $(rss filter_pages) - $(rss filter_named) <= 1024"
 goal "system calls per page file, into an empty directory" "$calls_wrap" "4 or fewer" "$calls_wrap <= 4"
 goal "peak RSS, 1 MB / $mb MB input" \
   "wrap $rss_ws / $rss_wl, filter $rss_fs / $rss_fl KiB" "4 MB or less, the same for both" \

@@ -102,7 +102,9 @@ TEST(Faults, InputThatCannotBeOpenedEndsWithTheReport) {
     std::string report;
   };
   for (const Case& c : {
-           Case{{"folder"}, "", "Path/File access error while opening FOLDER"},
+           // Named on the command line, a directory stands for its files (none here); typed,
+           // it is no file.
+           Case{{"folder"}, "", "Several inputs hold no capture; name one file to encode or wrap."},
            Case{{}, "folder\n", "Path/File access error while opening FOLDER"},
            Case{{"nodir/notes.txt"}, "", "Path not found while opening NODIR/NOTES.TXT"},
            Case{{}, "nodir/notes.txt\n", "Path not found while opening NODIR/NOTES.TXT"},

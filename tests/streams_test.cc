@@ -241,6 +241,12 @@ TEST(Streams, JsonTellsTheResultOfEveryMode) {
       "ends_after":4,"ends_inside":null})"));
   EXPECT_EQ(j["status"], 1);
 
+  // Several inputs: every one, in the order read.
+  r = runTavrin(runInDir(dir.path(), {"--json", "-y", "-o", "two.out", "PG2.TV", "PG1.TV"}));
+  j = jsonOf(r);
+  EXPECT_EQ(j["inputs"], json::array({"PG1.TV", "PG2.TV"}));
+  EXPECT_EQ(j["pages"]["found"], 2);
+
   r = runTavrin(runInDir(dir.path(), {"--json", "-y", "-w", "-p", "x", "long.txt"}));
   j = jsonOf(r);
   EXPECT_EQ(j["mode"], "wrap");

@@ -18,6 +18,10 @@ namespace tavrin {
 
 namespace {
 
+// With parts: pages up to this number have the part of their first copy noted, to name the
+// parts of a page given twice.
+constexpr int64_t kMaxNamedPage = 1 << 20;
+
 // A recovery page longer than this is read no further (and then found damaged): the page
 // of 20,000 pages of a megabyte each is smaller.
 constexpr std::size_t kMaxRecoveryPageBytes = std::size_t{64} << 20;
@@ -236,7 +240,7 @@ void addLines(std::vector<std::string>& lines, std::vector<std::string> more) {
 
 // What the cutting has seen so far.
 struct PageCutter::State {
-  State(CaptureFormat format, bool keep, const std::vector<int64_t>* ends)
+  State(CaptureFormat format, bool keep, const std::vector<int64_t>& ends)
       : script(format == CaptureFormat::Script),
         keepRanges(keep),
         kinds(FormatLines::of(format)),
@@ -250,15 +254,19 @@ struct PageCutter::State {
   std::optional<Page> open;  // the first copy being cut; nothing between pages and in copies
   CutCapture cut;
   bool done = false;
-  bool replacedBefore = false;    // an earlier posting had a copy replaced
-  const std::vector<int64_t>* partEnds;  // where the parts of mail end (null outside mail)
-  std::size_t nextPartEnd = 0;    // the first of them not yet passed
+  bool replacedBefore = false;  // an earlier posting had a copy replaced
+  // Where the parts of mail (or several inputs) end; a page ends there at the latest. The
+  // caller's, which outlives the cutter: tens of thousands of inputs are not copied.
+  const std::vector<int64_t>& partEnds;
+  std::size_t nextPartEnd = 0;  // the first of them not yet passed
+  // With parts: the part of each page's first copy, by page number (below kMaxNamedPage),
+  // to name the parts of a page given twice.
+  std::vector<uint32_t> firstCopyIn;
 
   // A line begins at begin: a page open in a part that ended before it ends there.
   void passPartEnds(int64_t begin) {
-    if (partEnds == nullptr) return;
-    while (nextPartEnd < partEnds->size() && (*partEnds)[nextPartEnd] <= begin) {
-      close((*partEnds)[nextPartEnd]);
+    while (nextPartEnd < partEnds.size() && partEnds[nextPartEnd] <= begin) {
+      close(partEnds[nextPartEnd]);
       ++nextPartEnd;
     }
   }
@@ -309,17 +317,39 @@ struct PageCutter::State {
       open->candidate = true;
     } else if (posting.has(number)) {
       addSpan(posting.givenTwice, number, number);
+      noteCopy(number);
     } else {
       if (number < posting.lastFirstCopy) posting.outOfOrder = true;
       posting.lastFirstCopy = number;
       open = Page{number, begin};
       ++cut.report.found;
+      if (!partEnds.empty() && number < kMaxNamedPage) {
+        if (firstCopyIn.size() <= static_cast<std::size_t>(number)) firstCopyIn.resize(number + 1);
+        firstCopyIn[number] = static_cast<uint32_t>(nextPartEnd);
+      }
     }
+  }
+
+  // A copy of a page kept before stands in the part being read.
+  void noteCopy(int64_t number) {
+    if (partEnds.empty() || number >= kMaxNamedPage ||
+        firstCopyIn.size() <= static_cast<std::size_t>(number)) {
+      return;
+    }
+    auto& all = cut.report.copiesOfTwice;
+    auto it = std::find_if(all.begin(), all.end(),
+                           [&](const CaptureReport::Copies& c) { return c.page == number; });
+    if (it == all.end()) {
+      all.push_back({number, {firstCopyIn[number]}});
+      it = all.end() - 1;
+    }
+    it->inputs.push_back(nextPartEnd);
   }
 };
 
-PageCutter::PageCutter(CaptureFormat format, bool keepRanges,
-                       const std::vector<int64_t>* partEnds)
+const std::vector<int64_t> PageCutter::kNoPartEnds;
+
+PageCutter::PageCutter(CaptureFormat format, bool keepRanges, const std::vector<int64_t>& partEnds)
     : state_(std::make_unique<State>(format, keepRanges, partEnds)) {}
 
 PageCutter::~PageCutter() = default;
@@ -461,7 +491,7 @@ int64_t firstPagePosition(Console& console, LineReader& reader, int64_t markerPo
 }
 
 CutCapture cutCapture(Console& console, LineReader& reader, int64_t markerPosition,
-                      CaptureFormat format, const std::vector<int64_t>* partEnds) {
+                      CaptureFormat format, const std::vector<int64_t>& partEnds) {
   if (markerPosition != kNoScriptMarker) {
     markerPosition = firstPagePosition(console, reader, markerPosition, format);
   }
@@ -503,7 +533,8 @@ CutCapture cutCapture(Console& console, LineReader& reader, int64_t markerPositi
   return cut;
 }
 
-std::vector<std::string> reportLines(const CaptureReport& report) {
+std::vector<std::string> reportLines(const CaptureReport& report,
+                                     const std::function<std::string(std::size_t)>& inputName) {
   std::vector<std::string> lines;
   if (!report.missing.empty()) {
     const bool single = onePage(report.missing);
@@ -530,7 +561,32 @@ std::vector<std::string> reportLines(const CaptureReport& report) {
   } else if (report.recovery == CaptureReport::Recovery::Mismatch) {
     lines.emplace_back("The recovery page does not match these pages; not used.");
   }
-  if (!report.givenTwice.empty()) {
+  if (inputName && !report.copiesOfTwice.empty()) {
+    // One page a line, with the inputs that gave it; the tail on the last line only.
+    std::vector<CaptureReport::Copies> copies = report.copiesOfTwice;
+    std::sort(copies.begin(), copies.end(),
+              [](const auto& a, const auto& b) { return a.page < b.page; });
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+      std::vector<std::string> names;
+      for (std::size_t input : copies[i].inputs) names.push_back(inputName(input));
+      const char* tail = i + 1 < copies.size() ? ""
+                         : copies.size() == 1  ? "; the first copy was used."
+                                               : "; the first copies were used.";
+      const std::string lead = "Given twice: page " + std::to_string(copies[i].page) + ", in ";
+      // "in A and B" where it fits in a row, else the lead again on every line.
+      std::string whole = lead;
+      for (std::size_t k = 0; k < names.size(); ++k) {
+        if (k > 0) whole += k + 1 == names.size() ? " and " : ", ";
+        whole += names[k];
+      }
+      whole += tail;
+      if (whole.size() <= kReportColumns) {
+        lines.push_back(std::move(whole));
+      } else {
+        addLines(lines, listLines(lead, names, tail));
+      }
+    }
+  } else if (!report.givenTwice.empty()) {
     const bool single = onePage(report.givenTwice);
     addLines(lines,
              listLines(single ? "Given twice: page " : "Given twice: pages ",

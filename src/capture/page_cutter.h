@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,6 +53,14 @@ struct CaptureReport {
   int64_t endsAfter = 0;      // the last page, whose continuation line names a page never given
   int64_t endsAfterNext = 0;  // the page that continuation line names
   int64_t endsInside = 0;     // the last page, which has neither its continuation nor its ending
+  // The parts (of mail, or the inputs of several read as one; their indices in reading
+  // order) that hold the copies of a page given twice, the first copy's first; one entry
+  // for each page given twice.
+  struct Copies {
+    int64_t page = 0;
+    std::vector<std::size_t> inputs;
+  };
+  std::vector<Copies> copiesOfTwice;
 
   // What a recovery page told. Damaged pages count as missing too, unless rebuilt.
   std::vector<PageSpan> damaged;  // pages whose content differs from the recovery page's CRC
@@ -91,13 +100,14 @@ class PageCutter {
  public:
   // keepRanges: the pages' byte ranges are kept for CutCapture::ranges. Without them the
   // cutting takes memory only for what the page numbers tell, not for every page.
-  // partEnds: the 1-based positions just after each part of mail (null outside mail; it
-  // lives as long as the cutter): a
+  // partEnds: the 1-based positions just after each part of mail (none outside mail): a
   // page never runs past the end of the part it began in. A page is whole when its
   // continuation line or its ending comes before its part ends or the next page begins;
   // of several copies the first whole one is kept, else the first.
+  // partEnds must outlive the cutter.
+  static const std::vector<int64_t> kNoPartEnds;
   PageCutter(CaptureFormat format, bool keepRanges,
-             const std::vector<int64_t>* partEnds = nullptr);
+             const std::vector<int64_t>& partEnds = kNoPartEnds);
   ~PageCutter();
   PageCutter(const PageCutter&) = delete;
   PageCutter& operator=(const PageCutter&) = delete;
@@ -156,10 +166,14 @@ int64_t firstPagePosition(Console& console, LineReader& reader, int64_t markerPo
 // and so does an ending signal, which the console is asked about at every line.
 // partEnds as for PageCutter.
 CutCapture cutCapture(Console& console, LineReader& reader, int64_t markerPosition,
-                      CaptureFormat format, const std::vector<int64_t>* partEnds = nullptr);
+                      CaptureFormat format, const std::vector<int64_t>& partEnds = {});
 
 // The lines that tell the report, in the order they are shown; none for whole pages in order.
-std::vector<std::string> reportLines(const CaptureReport& report);
+// inputName, for several inputs, names an input by its index: a page given twice is then
+// told a line each, with the inputs that gave it.
+std::vector<std::string> reportLines(
+    const CaptureReport& report,
+    const std::function<std::string(std::size_t input)>& inputName = nullptr);
 
 // True when the report says that text is missing: pages missing, or the capture cut off.
 bool reportsIncomplete(const CaptureReport& report);

@@ -253,6 +253,21 @@ TEST(PageCutter, ReportListsPagesAsSinglesAndSpans) {
                    "Given twice: page 100; the first copy was used."}));
 }
 
+TEST(PageCutter, ReportNamesTheInputsOfAPageGivenTwiceOnePageALine) {
+  CaptureReport report;
+  report.givenTwice = {{2, 3}};
+  report.copiesOfTwice = {{3, {0, 3}}, {2, {1, 2, 3}}};
+  const std::string longName = std::string(60, 'x') + ".eml";
+  const std::vector<std::string> names = {"msg1.eml", "msg2.eml", longName, "msg4.eml"};
+  // Too long for a row: the lead on every line; the tail only on the very last line.
+  EXPECT_EQ(reportLines(report, [&](std::size_t i) { return names[i]; }),
+            (Lines{"Given twice: page 2, in msg2.eml,", "Given twice: page 2, in " + longName + ",",
+                   "Given twice: page 2, in msg4.eml",
+                   "Given twice: page 3, in msg1.eml and msg4.eml; the first copies were used."}));
+  // Without names, the spans as for one input.
+  EXPECT_EQ(reportLines(report), Lines{"Given twice: pages 2 to 3; the first copies were used."});
+}
+
 // The ranges read as one file: lines never run from one range into the next, and reading
 // past the last is the line reader's end-of-file failure.
 TEST(PageLines, ReadsTheRangesInTheirOrderAsOneInput) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,13 +49,15 @@ struct RunSettings {
   int reservedLines = 5;
   int64_t inputLength = 0;  // EncodeBinary only
   CommandAnswers answers;   // what the command line answered before any prompt
+  // Several inputs read as one: the base name of each input by its index; empty for one.
+  std::function<std::string(std::size_t input)> nameOfInput;
   // Names and answers are UTF-8 text (a UTF-8 locale): cuts to a number of characters
   // (prefixes, page file names) never fall inside a character. Otherwise bytes count.
   bool utf8Names = false;
   // An input read as mail (the readers read the text of its parts): the 1-based positions
   // in that text just after each part, where a page that began in the part ends at the
   // latest; and the line that tells what reading it as mail changed ("" for nothing).
-  std::shared_ptr<const std::vector<int64_t>> partEnds;
+  std::vector<int64_t> partEnds;
   std::string mailLine;
 };
 

@@ -149,7 +149,7 @@ int runExtraction(ScriptExtractor& x, Console& console, FileSystem& fs,
                   const RunSettings& settings) {
   LineReader in(fs, {settings.inputName, settings.inputSpelling}, kScriptReadBuffer);
   CutCapture cut =
-      cutCapture(console, in, settings.markerPosition, CaptureFormat::Script, settings.partEnds.get());
+      cutCapture(console, in, settings.markerPosition, CaptureFormat::Script, settings.partEnds);
   x.report = cut.report;
   x.cut = true;
   PageLines pages(in, std::move(cut.ranges), std::move(cut.rebuilt), cut.rebuiltLineEnd);
@@ -229,7 +229,9 @@ int extractScript(Console& console, FileSystem& fs, const RunSettings& settings,
   // What reading the mail did and what the page numbers told, after the result line
   // whatever it was.
   if (!settings.mailLine.empty()) console.writeResult(settings.mailLine);
-  for (const std::string& line : reportLines(x.report)) console.writeResult(line);
+  for (const std::string& line : reportLines(x.report, settings.nameOfInput)) {
+    console.writeResult(line);
+  }
   if (outcome != nullptr) *outcome = {x.cut, x.report, x.failure};
   return status;
 }

@@ -192,7 +192,7 @@ namespace {
 // tells that a recovery page stands in the capture: the text written is then right only if
 // the pages check out against it.
 bool filterInInputOrder(MessageFilter& filter, Console& console, FilterFiles files,
-                        int64_t markerPosition, const std::vector<int64_t>* partEnds,
+                        int64_t markerPosition, const std::vector<int64_t>& partEnds,
                         CaptureReport& report, bool& sawRecovery) {
   PageCutter cutter(CaptureFormat::Message, false, partEnds);
   const int64_t first =
@@ -211,7 +211,7 @@ bool filterInInputOrder(MessageFilter& filter, Console& console, FilterFiles fil
     if (read == LineRead::None) break;
     // The cutter tells the line's kind once, for the filter too. Where a line stands
     // matters only where parts of mail end pages.
-    const bool inPage = partEnds == nullptr
+    const bool inPage = partEnds.empty()
                             ? cutter.take(line)
                             : cutter.take(line, files.in.lineStart(), files.in.position());
     if (cutter.reordered()) return false;
@@ -264,12 +264,12 @@ int filterMessage(Console& console, FileSystem& fs, const RunSettings& settings,
   bool sawRecovery = false;
   const bool inOrder =
       !inOrderOnly && filterInInputOrder(filter, console, {in, *out}, settings.markerPosition,
-                                         settings.partEnds.get(), report, sawRecovery);
+                                         settings.partEnds, report, sawRecovery);
   if (!inOrder || sawRecovery) {
     // The pages stand out of order, or are to be checked against their recovery page: the
     // capture is cut again, in page order, every page's content counted.
     CutCapture cut = cutCapture(console, in, settings.markerPosition, CaptureFormat::Message,
-                                settings.partEnds.get());
+                                settings.partEnds);
     // The text written in input order stands when no page was rebuilt and no line was read
     // by the mark that a posting with a recovery page does not have.
     const bool written = inOrder && cut.report.rebuilt == 0 && !filter.sawBlankMark;
@@ -291,7 +291,9 @@ int filterMessage(Console& console, FileSystem& fs, const RunSettings& settings,
   console.locate(std::nullopt, 1);
   console.writeResult(kCompleteText);
   if (!settings.mailLine.empty()) console.writeResult(settings.mailLine);
-  for (const std::string& line : reportLines(report)) console.writeResult(line);
+  for (const std::string& line : reportLines(report, settings.nameOfInput)) {
+    console.writeResult(line);
+  }
   if (outcome != nullptr) *outcome = {true, report, {}};
   return reportsIncomplete(report) ? kIncompleteExitStatus : 0;
 }

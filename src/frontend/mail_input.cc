@@ -30,7 +30,7 @@ std::shared_ptr<MailInput> readInputAsMail(FileSystem& fs, RunSettings& settings
   }
   auto read = std::make_shared<MailInput>(std::move(input), std::move(mail), standsIn);
   fs.setStandIn(name.given, read->open());
-  settings.partEnds = read->partEnds();
+  read->lendPartEnds(settings.partEnds);
   settings.mailLine = readAsMailLine(read->counts());
   return read;
 }
@@ -63,7 +63,7 @@ void readInputAsItIs(FileSystem& fs, RunSettings& settings, MailInput* mail) noe
   const FileName name = inputFileName(settings);
   fs.takeStandIn(name.given);
   if (std::unique_ptr<File> copy = mail->takeCopy()) fs.setStandIn(name.given, std::move(copy));
-  settings.partEnds.reset();
+  settings.partEnds.clear();
   settings.mailLine.clear();
 }
 

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "common/tavrin_error.h"
+#include "common/text.h"
 #include "encode/script_writer.h"
 #include "extract/script_extractor.h"
 #include "filter/message_filter.h"
@@ -10,15 +11,21 @@
 #include "frontend/capture_proposal.h"
 #include "frontend/classification.h"
 #include "frontend/command_line.h"
+#include "frontend/input_list.h"
 #include "frontend/input_selection.h"
 #include "frontend/mail_input.h"
 #include "frontend/settings_prompts.h"
 #include "split/message_splitter.h"
 #include "textio/error_report.h"
+#include "textio/joined_inputs.h"
 
 namespace tavrin {
 
 namespace {
+
+constexpr int kSeveralColor = 7;
+constexpr std::string_view kSeveralWithoutCapture =
+    "Several inputs hold no capture; name one file to encode or wrap.";
 
 // Runs one mode to its end and returns the exit status; a reader's outcome goes to read.
 int runMode(Console& console, FileSystem& fs, Mode mode, const RunSettings& settings,
@@ -52,6 +59,61 @@ ModeChoice chooseMode(Console& console, FileSystem& fs, const std::vector<std::s
   return chooseMode(console, readCommandLine(fs, args, console.utf8Text()), fs, settings);
 }
 
+namespace {
+
+// The words of the command line as several inputs: when, joined as one name, they name no
+// file, and each names a file or a directory (one directory alone too).
+std::optional<InputList> severalInputs(FileSystem& fs, const std::vector<std::string>& words) {
+  if (words.empty()) return std::nullopt;
+  for (const std::string& whole : {commandTailAsGiven(words), commandTail(words)}) {
+    if (std::optional<EntryInfo> info = fs.targetOf(whole); info && info->type == EntryType::File) {
+      return std::nullopt;
+    }
+  }
+  std::optional<InputList> list = listInputs(fs, words);
+  if (!list || (words.size() == 1 && list->directoryGiven.empty())) return std::nullopt;
+  return list;
+}
+
+// The run on several inputs, read as one capture: the first bytes, then the whole of it
+// searched, tell a capture; anything else is no input for encoding or wrapping.
+ModeChoice chooseForSeveral(Console& console, FileSystem& fs, InputList list,
+                            RunSettings& settings) {
+  // The run's name: the directory given, else the first input.
+  settings.inputSpelling = !list.directoryGiven.empty() ? list.directoryGiven
+                           : list.size() > 0            ? list.path(0)
+                                                        : std::string("-");
+  settings.inputName = upperCase(settings.inputSpelling);
+  // The end of each input ends a page, as the end of a part of mail does.
+  const int64_t length = joinInputs(
+      fs, list.size(), [&list](std::size_t i) { return list.path(i); }, settings.inputSpelling,
+      settings.partEnds);
+  console.writeLine();
+  deriveNames(settings);
+  ModeChoice choice;
+  choice.several = std::move(list);
+  if (length > 0 && !settings.answers.script) {
+    const Mode found = classifyInput(fs, length, settings, true);
+    if (found == Mode::ExtractScript || found == Mode::FilterMessage) {
+      choice.mode = found;
+      return choice;
+    }
+    const DeepCapture deep = proposeDeepCapture(console, fs, settings);
+    choice.withoutPage1 = deep.refused;
+    choice.mode = deep.mode;
+    if (deep.mode || deep.refused) {
+      if (deep.refused) choice.status = kErrorExitStatus;
+      return choice;
+    }
+  }
+  console.setColor(kSeveralColor);
+  console.writeResult(kSeveralWithoutCapture);
+  choice.status = kNothingDoneExitStatus;
+  return choice;
+}
+
+}  // namespace
+
 ModeChoice chooseMode(Console& console, const CommandLine& line, FileSystem& fs,
                       RunSettings& settings) {
   if (line.action != CommandAction::Run) return {std::nullopt, commandLineStatus(line.action)};
@@ -59,6 +121,9 @@ ModeChoice chooseMode(Console& console, const CommandLine& line, FileSystem& fs,
   settings.utf8Names = console.utf8Text();
   std::string tail = commandTail(line.words);
   showBanner(console);
+  if (std::optional<InputList> several = severalInputs(fs, line.words)) {
+    return chooseForSeveral(console, fs, std::move(*several), settings);
+  }
   const InputSelection input =
       selectInputFile(console, fs, tail, settings, commandTailAsGiven(line.words));
   if (input.length == 0) {
@@ -109,9 +174,15 @@ int runChosen(Console& console, FileSystem& fs, bool screenIsTerminal, Choose ch
   std::shared_ptr<MailInput> mail;  // the input read as mail, let go at the end of the run
   RunRecord unused;
   RunRecord& r = record != nullptr ? *record : unused;
+  std::optional<InputList> several;  // the inputs of a run on several
   if (record != nullptr) fs.noteWrittenFiles();
   const auto settle = [&](int status) {
+    fs.dropStandIn();  // a copy of the input, in a temporary file: closed with the run
     if (!settings.inputSpelling.empty()) r.inputs = {settings.inputSpelling};
+    if (several && record != nullptr) {
+      r.inputs.clear();
+      for (std::size_t i = 0; i < several->size(); ++i) r.inputs.push_back(several->path(i));
+    }
     r.files = fs.writtenFiles();
     r.status = status;
     if (r.read && !r.read->failure.empty()) {
@@ -123,7 +194,13 @@ int runChosen(Console& console, FileSystem& fs, bool screenIsTerminal, Choose ch
   try {
     try {
       initSharedTables(console);
-      const ModeChoice choice = choose(settings);
+      ModeChoice choice = choose(settings);
+      several = std::move(choice.several);
+      if (several) {
+        settings.nameOfInput = [&several](std::size_t input) {
+          return std::string(several->baseName(input));
+        };
+      }
       int status = choice.status;
       mail = choice.mail;
       r.withoutPage1 = choice.withoutPage1;

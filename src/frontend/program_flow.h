@@ -12,6 +12,7 @@
 #include "common/run_settings.h"
 #include "console/console.h"
 #include "frontend/command_line.h"
+#include "frontend/input_list.h"
 #include "frontend/run_record.h"
 #include "textio/file_name.h"
 #include "textio/file_system.h"
@@ -33,6 +34,7 @@ struct ModeChoice {
   int status = 0;                             // the exit status of a run that ends without a mode
   bool withoutPage1 = false;                  // ended on a script found without its page 1
   std::shared_ptr<MailInput> mail = nullptr;  // the input read as mail, for the mode to read
+  std::optional<InputList> several = std::nullopt;  // the inputs, when several were read as one
 };
 
 // Reads the command line (options and the input name), shows the banner, selects and

@@ -93,7 +93,8 @@ TEST(ProgramFlow, RunEndsWithStatus0OrWithTheReportAndStatus1) {
   };
   for (const Case& c :
        {Case{"data.bin", "\r", 1, "Sorry -- Tavrin! doesn't support huge scripts yet."},
-        Case{"folder", "", 1, "Path/File access error"},
+        // A directory on the command line stands for its files: none here.
+        Case{"folder", "", 1, "Several inputs hold no capture"},
         Case{"missing.bin", "", 1, "Input filename"},
         Case{"missing.bin", "\r", 0, "Input filename"}}) {
     ScriptedKeys keys(c.typed);

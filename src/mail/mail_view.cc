@@ -36,18 +36,22 @@ MailInput::MailInput(std::unique_ptr<File> input, MailText mail, bool copy)
     : input_(std::move(input)), mail_(std::move(mail)), copy_(copy) {
   // The view keeps one number a part besides the parts themselves.
   int64_t at = 0;
-  ends_ = std::make_shared<std::vector<int64_t>>();
   ends_->reserve(mail_.parts.size());
-  for (const MailPart& p : mail_.parts) {
+  // Each part is let go as it is taken over.
+  while (!mail_.parts.empty()) {
+    const MailPart& p = mail_.parts.front();
     at += p.end - p.begin;
     ends_->push_back(at + 1);
+    parts_.push_back({p.begin, p.message});
+    mail_.parts.pop_front();
   }
+  std::deque<MailPart>().swap(mail_.parts);
 }
 
 int64_t MailInput::messageAt(int64_t position) const {
   const auto at = std::upper_bound(ends_->begin(), ends_->end(), position);
   if (position < 1 || at == ends_->end()) return 0;
-  return mail_.parts[static_cast<std::size_t>(at - ends_->begin())].message;
+  return parts_[static_cast<std::size_t>(at - ends_->begin())].message;
 }
 
 std::size_t MailInput::readAt(char* into, std::size_t n, int64_t offset) {
@@ -58,7 +62,7 @@ std::size_t MailInput::readAt(char* into, std::size_t n, int64_t offset) {
     const int64_t within = offset - startOf(i);
     const std::size_t want = static_cast<std::size_t>(
         std::min<int64_t>(static_cast<int64_t>(n - done), (*at - 1) - offset));
-    const std::size_t got = readText(into + done, want, mail_.parts[i].begin + within);
+    const std::size_t got = readText(into + done, want, parts_[i].begin + within);
     if (got == 0) break;
     done += got;
     offset += static_cast<int64_t>(got);
@@ -90,11 +94,16 @@ std::size_t MailInput::readText(char* into, std::size_t n, int64_t offset) {
   return take;
 }
 
+void MailInput::lendPartEnds(std::vector<int64_t>& into) {
+  into = std::move(*ends_);
+  ends_ = &into;
+}
+
 std::unique_ptr<File> MailInput::takeCopy() {
   if (!copy_) return nullptr;
   copy_ = false;
-  ends_ = std::make_shared<std::vector<int64_t>>();
-  mail_.parts.clear();
+  ends_->clear();
+  parts_.clear();
   return std::move(input_);
 }
 

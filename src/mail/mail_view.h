@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,9 +27,11 @@ class MailInput : public std::enable_shared_from_this<MailInput> {
   // The length of the view in bytes.
   int64_t length() const { return ends_->empty() ? 0 : ends_->back() - 1; }
   // The 1-based view positions just after each part, in order: a line that begins at or
-  // after one of them lies in a later part. Shared, not copied: a mailbox of 100 MB has
-  // tens of thousands of parts.
-  std::shared_ptr<const std::vector<int64_t>> partEnds() const { return ends_; }
+  // after one of them lies in a later part.
+  const std::vector<int64_t>& partEnds() const { return *ends_; }
+  // Moves the part ends into `into` and reads them there from now on, so that the mail
+  // and the readers of its text keep one list: `into` must outlive every use of the views.
+  void lendPartEnds(std::vector<int64_t>& into);
   // The number of the message at a 1-based view position (0 past the end).
   int64_t messageAt(int64_t position) const;
   // A read-only file that reads the view; its info is the input's, its size the view's.
@@ -48,8 +51,16 @@ class MailInput : public std::enable_shared_from_this<MailInput> {
   std::unique_ptr<File> input_;
   MailText mail_;
   // The 1-based view position just after each part: part i is the view's bytes from
-  // (i == 0 ? 0 : ends_[i - 1] - 1) to ends_[i] - 1, 0-based, the end excluded.
-  std::shared_ptr<std::vector<int64_t>> ends_;
+  // (i == 0 ? 0 : ends_[i - 1] - 1) to ends_[i] - 1, 0-based, the end excluded. In
+  // ownEnds_, or lent out.
+  std::vector<int64_t> ownEnds_;
+  std::vector<int64_t>* ends_ = &ownEnds_;
+  // What the view needs of each part: 16 bytes.
+  struct ViewPart {
+    int64_t begin = 0;    // its offset in the text file
+    int32_t message = 0;  // the message it belongs to
+  };
+  std::deque<ViewPart> parts_;
   bool copy_;
   std::string block_;  // bytes of the text file from blockBegin_
   int64_t blockBegin_ = 0;

@@ -1,5 +1,7 @@
 #include "textio/byte_reader.h"
 
+#include "textio/joined_inputs.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -47,13 +49,6 @@ const FileIdentity& ByteReader::identity() const {
   }
 }
 
-namespace {
-
-// The pieces an input read in order is copied in.
-constexpr std::size_t kScratchChunk = 64 * 1024;
-
-}  // namespace
-
 int64_t openInputForRun(FileSystem& fs, const FileName& name) {
   checkName(name);
   std::unique_ptr<File> input;
@@ -71,23 +66,8 @@ int64_t openInputForRun(FileSystem& fs, const FileName& name) {
   } catch (const FileSystemError& e) {
     throw FileError(e.kind(), FileAction::Opening, name.shown);
   }
-  std::vector<char> chunk(kScratchChunk);
-  int64_t at = 0;
-  for (;;) {
-    std::size_t n = 0;
-    try {
-      n = input->readAt(chunk.data(), chunk.size(), at);
-    } catch (const FileSystemError& e) {
-      throw FileError(e.kind(), FileAction::Reading, name.shown);
-    }
-    if (n == 0) break;
-    try {
-      copy->writeAt(chunk.data(), n, at);
-    } catch (const FileSystemError& e) {
-      throw FileError(e.kind(), FileAction::Writing, name.shown);
-    }
-    at += static_cast<int64_t>(n);
-  }
+  std::vector<char> chunk(kCopyChunk);
+  const int64_t at = copyInto(*input, *copy, 0, chunk, name.shown);
   fs.setStandIn(name.given, std::move(copy));
   return at;
 }

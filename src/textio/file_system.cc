@@ -1,5 +1,6 @@
 #include "textio/file_system.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace tavrin {
@@ -18,6 +19,11 @@ constexpr int kTemporaryAttempts = 1000;
 
 std::unique_ptr<File> FileSystem::openStandardOutput() {
   throw FileSystemError(FileFailure::Unavailable);
+}
+
+void FileSystem::forEachEntry(const std::string& dir,
+                              const std::function<void(std::string_view)>& take) {
+  for (const std::string& name : list(dir)) take(name);
 }
 
 std::unique_ptr<File> FileSystem::openStandardInput() {
@@ -66,8 +72,21 @@ class BorrowedFile : public File {
 }  // namespace
 
 void FileSystem::setStandIn(const std::string& given, std::unique_ptr<File> copy) {
+  setStandIn(given, std::move(copy), {});
+}
+
+void FileSystem::setStandIn(const std::string& given, std::unique_ptr<File> copy,
+                            JoinedInputs joined) {
   standIn_ = std::move(copy);
   standInName_ = given;
+  joined_ = std::move(joined);
+}
+
+bool FileSystem::isJoinedInput(const FileIdentity& identity) const {
+  const auto has = [](const std::vector<uint64_t>& v, uint64_t x) {
+    return std::find(v.begin(), v.end(), x) != v.end();
+  };
+  return has(joined_.devices, identity.device) && has(joined_.inodes, identity.inode);
 }
 
 std::unique_ptr<File> FileSystem::takeStandIn(const std::string& given) {

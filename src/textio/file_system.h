@@ -8,9 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "textio/file_info.h"
@@ -100,6 +102,9 @@ class FileSystem {
   virtual std::optional<DirectoryStamp> stamp(const std::string& dir) = 0;
   // The names in dir ("" for the current directory); empty when it cannot be listed.
   virtual std::vector<std::string> list(const std::string& dir) = 0;
+  // The same names one at a time, none kept: for directories of thousands of files.
+  virtual void forEachEntry(const std::string& dir,
+                            const std::function<void(std::string_view)>& take);
   // The absolute path of the current directory ("" when unknown).
   virtual std::string currentDirectory() = 0;
   // A new file in dir ("" for the current directory) that no name leads to until
@@ -135,6 +140,17 @@ class FileSystem {
   // From now on every opening of an input whose given spelling is `given` reads `copy` (an
   // input read in order only, a pipe, copied into a scratch file): one copy at a time.
   void setStandIn(const std::string& given, std::unique_ptr<File> copy);
+  // The same for several inputs joined into the copy (see joinInputs): which files they
+  // were.
+  struct JoinedInputs {
+    std::vector<uint64_t> inodes;   // of each input
+    std::vector<uint64_t> devices;  // those they stand on, each once
+  };
+  void setStandIn(const std::string& given, std::unique_ptr<File> copy, JoinedInputs joined);
+  // The stand-in, if any, is given up (the run that read it has ended).
+  void dropStandIn() { setStandIn({}, nullptr, {}); }
+  // The file is one of the inputs joined into the stand-in: no output may be written to it.
+  bool isJoinedInput(const FileIdentity& identity) const;
   // The stand-in for `given` (null when there is none), which stands in no more.
   std::unique_ptr<File> takeStandIn(const std::string& given);
 
@@ -161,6 +177,7 @@ class FileSystem {
   std::optional<std::vector<WrittenFile>> written_;
   std::unique_ptr<File> standIn_;
   std::string standInName_;
+  JoinedInputs joined_;
 };
 
 // The rebuilt file: written into a new temporary file beside its name, made only when the

@@ -68,6 +68,7 @@ class LineReader {
   TavrinError lineTooLong();
   // "Input past end of file while reading NAME".
   TavrinError pastEnd() const;
+
   const std::string& name() const { return file_.name; }
   // What the file is, to tell it apart from a file about to be written.
   const FileIdentity& identity() const;

@@ -268,6 +268,14 @@ class PosixFileSystem : public FileSystem {
     return names;
   }
 
+  void forEachEntry(const std::string& dir,
+                    const std::function<void(std::string_view)>& take) override {
+    DIR* stream = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (stream == nullptr) return;
+    while (const dirent* e = ::readdir(stream)) take(e->d_name);
+    ::closedir(stream);
+  }
+
   // O_TMPFILE in the directory where the kernel and the file system offer it.
   std::unique_ptr<File> createUnnamed(const std::string& dir) override {
     const std::string at = dir.empty() ? "." : dir;

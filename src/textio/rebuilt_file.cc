@@ -10,9 +10,10 @@ RebuiltFile::RebuiltFile(FileSystem& fs, const std::string& name, const FileIden
   file_.name = name;
   try {
     // Checked before anything is made: the file being read is never the one replaced.
-    if (notThis) {
+    {
       std::optional<EntryInfo> target = fs.targetOf(name);
-      if (target && target->identity == *notThis) {
+      if (target &&
+          ((notThis && target->identity == *notThis) || fs.isJoinedInput(target->identity))) {
         throw TavrinError(kFileAlreadyOpen, fileNote(FileAction::Opening, name));
       }
     }

@@ -32,6 +32,10 @@ TextWriter::TextWriter(FileSystem& fs, const FileName& name, WriteMode mode, std
       const EntryInfo info = file_.file->info();
       file_.identity = info.identity;
       refuseSameFile(file_, notThis, FileAction::Opening);
+      // Nor one of several inputs read as one.
+      if (fs.isJoinedInput(info.identity)) {
+        throw TavrinError(kFileAlreadyOpen, fileNote(FileAction::Opening, file_.name));
+      }
       // Standard output is written where the shell left it (at its end, for >>).
       const bool empties = mode == WriteMode::Replace || mode == WriteMode::Fresh;
       if (empties && info.type == EntryType::File && info.size != 0) {

@@ -1,0 +1,124 @@
+// The built program given several inputs: files, a directory and a Maildir read as one
+// capture, a page never running past the end of its input, pages given twice named by
+// their inputs, and the refusals.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "support/process_runner.h"
+#include "support/temp_dir.h"
+
+namespace tavrin::testing {
+namespace {
+
+// A text of 120 lines and its 20-line pages, as a wrap writes them, one a file.
+struct Pages {
+  std::string text;
+  std::vector<std::string> pages;
+};
+
+Pages wrapIn(const std::string& dir) {
+  Pages p;
+  for (int i = 1; i <= 120; ++i) p.text += "Line " + std::to_string(i) + " of the notes.\r\n";
+  writeFile(dir + "/long.txt", p.text);
+  EXPECT_EQ(runTavrin(runInDir(dir, {"-y", "-w", "-l", "20", "-p", "pg", "long.txt"})).exitStatus,
+            0);
+  for (int page = 1; fileExists(dir + "/PG" + std::to_string(page) + ".TV"); ++page) {
+    p.pages.push_back(readFile(dir + "/PG" + std::to_string(page) + ".TV"));
+  }
+  EXPECT_GE(p.pages.size(), 6u);
+  return p;
+}
+
+// The text the filter makes of these pages in one file.
+std::string filteredAsOneFile(const std::string& dir, const std::string& capture) {
+  writeFile(dir + "/joined.txt", capture);
+  runTavrin(runInDir(dir, {"-y", "-o", "joined.out", "joined.txt"}));
+  return readFile(dir + "/JOINED.OUT");
+}
+
+TEST(SeveralInputs, AMaildirWithPagesOutOfOrderAndOnePageTwice) {
+  TempDir dir;
+  const Pages p = wrapIn(dir.path());
+  std::string all;
+  for (const std::string& page : p.pages) all += page;
+  const std::string expected = filteredAsOneFile(dir.path(), all);
+  for (const char* sub : {"box", "box/cur", "box/new", "box/tmp"}) ASSERT_EQ(::mkdir(sub, 0700), 0);
+  // Delivered out of order (new/ and cur/ together, taken by name), page 2 twice.
+  const std::vector<std::pair<std::string, int>> files = {{"box/new/1700000009.x:2,", 1},
+                                                          {"box/cur/1700000002.x:2,S", 3},
+                                                          {"box/cur/1700000010.x:2,S", 2},
+                                                          {"box/new/1700000011.x:2,", 2}};
+  for (const auto& [name, page] : files) writeFile(name, p.pages[page - 1]);
+  for (std::size_t page = 4; page <= p.pages.size(); ++page) {
+    writeFile("box/cur/18000000" + std::to_string(page) + ".x:2,S", p.pages[page - 1]);
+  }
+  writeFile("box/cur/.notes", "a dot file is no input");
+  RunResult r = runTavrin(runInDir(dir.path(), {"-y", "box"}));
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitStatus, 0) << r.output;
+  EXPECT_TRUE(fileExists("BOX.OUT")) << r.output;  // named after the directory
+  EXPECT_TRUE(readFile("BOX.OUT") == expected);
+  EXPECT_TRUE(transcriptHoldsLine(r.output, "Out of order: read in page order.")) << r.output;
+  // Too long for one row with both names: the lead again, the tail on the last line only.
+  EXPECT_TRUE(transcriptHoldsLine(r.output, "Given twice: page 2, in 1700000010.x:2,S,"))
+      << r.output;
+  EXPECT_TRUE(transcriptHoldsLine(
+      r.output, "Given twice: page 2, in 1700000011.x:2,; the first copy was used."))
+      << r.output;
+}
+
+TEST(SeveralInputs, FilesAndADirectoryAreOneCaptureAndAPageEndsWithItsInput) {
+  TempDir dir;
+  const Pages p = wrapIn(dir.path());
+  ASSERT_EQ(::mkdir("later", 0700), 0);
+  writeFile("msg1.eml", p.pages[0]);
+  writeFile("msg2.eml", p.pages[1]);
+  // Page 3 is cut short in its file (a last line without its line end): the lines of the
+  // next input are no part of it.
+  const std::string cut = p.pages[2].substr(0, p.pages[2].size() / 2);
+  writeFile("msg3.eml", cut.substr(0, cut.rfind("\r\n")) + "\r\nThe rest of this ma");
+  writeFile("later/msg10.eml", "Some mail in between.\r\n" + p.pages[3]);
+  std::string all;
+  for (std::size_t i = 4; i < p.pages.size(); ++i) all += p.pages[i];
+  writeFile("later/msg11.eml", all);
+  RunResult r = runTavrin(
+      runInDir(dir.path(), {"-y", "-o", "notes.out", "msg1.eml", "msg3.eml", "msg2.eml", "later"}));
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_TRUE(transcriptHoldsLine(r.output, "Complete!")) << r.output;
+  const std::string out = readFile("NOTES.OUT");
+  EXPECT_NE(out.find("Line 1 of the notes."), std::string::npos);
+  EXPECT_NE(out.find("Line 120 of the notes."), std::string::npos);
+  // "Some mail in between." follows page 3's end of input, outside every page.
+  EXPECT_EQ(out.find("Some mail in between."), std::string::npos) << out;
+  // msg3.eml's last line got its own line end: it is no part of the next input.
+  EXPECT_NE(out.find("The rest of this ma\r\n"), std::string::npos) << out;
+}
+
+TEST(SeveralInputs, RefusalsOfSeveralInputs) {
+  TempDir dir;
+  const Pages p = wrapIn(dir.path());
+  writeFile("a.txt", "a text\r\n");
+  writeFile("b.txt", "another text\r\n");
+  RunResult r = runTavrin(runInDir(dir.path(), {"-y", "a.txt", "b.txt"}));
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_TRUE(transcriptHoldsLine(
+      r.output, "Several inputs hold no capture; name one file to encode or wrap."))
+      << r.output;
+  EXPECT_EQ(filesIn(dir.path()).size(), p.pages.size() + 3);  // nothing written
+  // An output that is one of the inputs is refused before anything is written.
+  r = runTavrin(runInDir(dir.path(), {"-y", "-o", "pg2.tv", "PG1.TV", "PG2.TV"}));
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_NE(r.output.find("File already open"), std::string::npos) << r.output;
+  EXPECT_EQ(readFile("PG2.TV"), p.pages[1]);
+  // A name made of the words, when a file has it, is that file, as before.
+  writeFile("a.txt b.txt", p.pages[0]);
+  r = runTavrin(runInDir(dir.path(), {"-y", "-o", "one.out", "a.txt", "b.txt"}));
+  EXPECT_TRUE(fileExists("ONE.OUT")) << r.output;
+}
+
+}  // namespace
+}  // namespace tavrin::testing
