@@ -132,8 +132,7 @@ measure() {  # name rounds case...
 }
 
 # Each run must have done its work: the rebuilt files equal the original, and the filtered
-# capture holds nearly all of the text (tabs expanded, trailing blanks and the empty lines
-# at the top of a page gone).
+# capture holds nearly all of the text (tabs expanded, trailing blanks gone).
 check_extraction() {
   run_extract >/dev/null && cmp -s out/DATA.BIN in/DATA.BIN || { say "extraction differs"; exit 1; }
   run_uudecode >/dev/null && cmp -s out/DATA.BIN in/DATA.BIN || { say "uudecode differs"; exit 1; }

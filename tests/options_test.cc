@@ -52,7 +52,7 @@ TEST(Options, HelpAndVersionPrintAndEndWithoutTheBanner) {
       EXPECT_EQ(r.output, "tavrin 6.1\n");
       continue;
     }
-    EXPECT_EQ(r.output.rfind("Usage: tavrin [OPTION]... [FILE]\n", 0), 0u) << r.output;
+    EXPECT_EQ(r.output.rfind("Usage: tavrin [OPTION]... [FILE]...\n", 0), 0u) << r.output;
     for (const char* part :
          {"binary script", "split message", "extracted", "filtered", "piped", "Exit status",
           "-l, --page-length N", "-y, --yes", "man tavrin", "LF alone"}) {
@@ -143,6 +143,34 @@ TEST(Options, EachOptionGivesTheRunOfItsPipedAnswer) {
   EXPECT_TRUE(fileExists("THE FILTERED NOTES.TXT"));
 }
 
+// -w and -s write a file whose first bytes hold a page marker as told (a text about
+// captures), with the format question answered as usual; without them it is filtered.
+TEST(Options, WrapAndScriptDecideOverAMarkerInTheFirstBytes) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string answerShown;  // the format question's row; empty: no question
+    std::string made;
+  };
+  for (const Case& c : std::vector<Case>{{{"-w", "-y"}, "Which format [N]? N", "CAPTUR1.TV"},
+                                         {{"-s", "-y"}, "Which format [N]? Y", "CAPTUR1.BAS"},
+                                         {{"-y"}, "", "CAPTUR.OUT"}}) {
+    SCOPED_TRACE(c.made);
+    TempDir dir;
+    copyExample("capture-message.txt", dir.path());
+    std::vector<std::string> args = c.options;
+    args.push_back("capture-message.txt");
+    const RunResult r = runTavrin(runIn(dir, args));
+    EXPECT_EQ(r.exitStatus, 0) << r.output;
+    EXPECT_EQ(transcriptHoldsLine(r.output, "Which format [N]? N") ||
+                  transcriptHoldsLine(r.output, "Which format [N]? Y"),
+              !c.answerShown.empty())
+        << r.output;
+    if (!c.answerShown.empty()) {
+      EXPECT_TRUE(transcriptHoldsLine(r.output, c.answerShown));
+    }
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{c.made, "capture-message.txt"}));
+  }
+}
 // Bad options end the run before anything is shown or written: one line on standard error
 // that names the option, status 2.
 TEST(Options, BadOptionsEndWithStatus2AndWriteNothing) {

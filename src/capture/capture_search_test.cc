@@ -52,6 +52,10 @@ TEST(CaptureSearch, OnlyAMarkerAtTheStartOfALineCountsAndTheScriptWins) {
       {"start line after a Ctrl-Z", mail + "\r\n\x1A" + start + "G\"abc\"\r\n",
        CaptureFound::ScriptWithoutPage1, 5003},
       {"a Ctrl-Z before a quoted marker", mail + "\r\n\x1A> " + page, CaptureFound::Nothing, 0},
+      // A text line that the wrapper protected with its lead holds no marker.
+      {"markers after protecting leads",
+       mail + "\r\n-" + page + "\r\n--\x1A" + script + "\r\n-" + start + "G\"abc\r\n",
+       CaptureFound::Nothing, 0},
       {"a page marker outweighs a start line", mail + "\r\n" + start + "G\"abc\r\n" + page,
        CaptureFound::Message, 5003 + static_cast<int64_t>(start.size()) + 7},
   };
