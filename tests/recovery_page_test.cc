@@ -338,9 +338,20 @@ TEST(RecoveryPageReading, WhatMailDoesToThePagesAndTheRecoveryPage) {
     bool lfWithBlanks = false;
     int status;
     Lines report;
-    bool whole;  // the file or text comes back as it went
+    bool whole;              // the file or text comes back as it went
+    bool cutShort4 = false;  // page 4 lost its second half on the way
   };
   const std::vector<Case> cases = {
+      {"a page cut short",
+       all,
+       false,
+       false,
+       false,
+       false,
+       0,
+       {"Damaged: page 4.", "Rebuilt: page 4, from the recovery page."},
+       true,
+       true},
       {"one page with a line changed",
        all,
        true,
@@ -432,6 +443,12 @@ TEST(RecoveryPageReading, WhatMailDoesToThePagesAndTheRecoveryPage) {
       if (c.damagePage3) replaced["3"] = lineChanged(p.pages.at("3"), 10);
       if (c.damageRecovery) replaced["R"] = lineChanged(p.pages.at("R"), 12);
       if (c.otherRun) replaced["R"] = otherRecovery;
+      if (c.cutShort4) {
+        const std::vector<std::string> lines = crlfLines(p.pages.at("4"));
+        std::string half;
+        for (std::size_t i = 0; i < lines.size() / 2; ++i) half += lines[i] + "\r\n";
+        replaced["4"] = half;
+      }
       std::string capture = mailOf(p, c.order, replaced);
       if (c.lfWithBlanks) capture = asLfWithBlanks(capture);
       const Read read = readCapture(script, capture);

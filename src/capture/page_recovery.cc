@@ -195,6 +195,7 @@ void applyRecoveryPage(Console& console, LineReader& reader, CaptureFormat forma
   report.rebuilt = lost;
   // Every page of the posting is there now, checked against its CRC.
   report.missing.clear();
+  report.cutShort.clear();
   report.endsAfter = 0;
   report.endsAfterNext = 0;
   report.endsInside = 0;
