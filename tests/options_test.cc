@@ -52,7 +52,7 @@ TEST(Options, HelpAndVersionPrintAndEndWithoutTheBanner) {
       EXPECT_EQ(r.output, "tavrin 6.1\n");
       continue;
     }
-    EXPECT_EQ(r.output.rfind("Usage: tavrin [OPTION]... [FILE]\n", 0), 0u) << r.output;
+    EXPECT_EQ(r.output.rfind("Usage: tavrin [OPTION]... [FILE]...\n", 0), 0u) << r.output;
     for (const char* part :
          {"binary script", "split message", "extracted", "filtered", "piped", "Exit status",
           "-l, --page-length N", "-y, --yes", "man tavrin", "LF alone"}) {

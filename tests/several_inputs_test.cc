@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,28 @@ TEST(SeveralInputs, RefusalsOfSeveralInputs) {
   writeFile("a.txt b.txt", p.pages[0]);
   r = runTavrin(runInDir(dir.path(), {"-y", "-o", "one.out", "a.txt", "b.txt"}));
   EXPECT_TRUE(fileExists("ONE.OUT")) << r.output;
+}
+
+TEST(SeveralInputs, TheFormatFoundFirstIsTheRunsAndInputsOfTheOtherAreLeftOut) {
+  TempDir dir;
+  const Pages p = wrapIn(dir.path());
+  const std::string script = readFile(sourceDir() + "/examples/capture-script.txt");
+  writeFile("m1.eml", p.pages[0]);
+  writeFile("m2.eml", p.pages[1]);
+  writeFile("s.eml", script);
+  RunResult r =
+      runTavrin(runInDir(dir.path(), {"-y", "-o", "text.out", "m1.eml", "s.eml", "m2.eml"}));
+  EXPECT_TRUE(fileExists("TEXT.OUT")) << r.output;
+  std::vector<std::string> lines = transcriptLines(r.output);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "Left out: s.eml, a binary script.") << r.output;
+  // The script first: it is extracted, and the message pages are left out.
+  std::rename("s.eml", "0s.eml");
+  r = runTavrin(runInDir(dir.path(), {"-y", "0s.eml", "m1.eml", "m2.eml"}));
+  EXPECT_EQ(r.exitStatus, 0) << r.output;
+  EXPECT_TRUE(transcriptHoldsLine(r.output, "Left out: m1.eml, a split message.")) << r.output;
+  EXPECT_TRUE(transcriptHoldsLine(r.output, "Left out: m2.eml, a split message.")) << r.output;
+  EXPECT_NE(r.output.find(" successfully extracted."), std::string::npos) << r.output;
 }
 
 }  // namespace

@@ -70,4 +70,38 @@ CaptureSearch searchWholeInput(Console& console, LineReader& reader) {
   return rest;
 }
 
+PartFormats formatsByPart(Console& console, LineReader& reader,
+                          const std::vector<int64_t>& partEnds) {
+  PartFormats found;
+  std::vector<uint8_t>& formats = found.parts;
+  formats.resize(partEnds.size());
+  std::array<bool, 256> firsts{};
+  for (char c : {headerLead().front(), kPageMarker.front(), kStartLead.front(), kCtrlZ}) {
+    firsts[static_cast<unsigned char>(c)] = true;
+  }
+  std::size_t part = 0;
+  std::string_view line;
+  reader.seek(1);
+  for (;;) {
+    console.throwIfEnding();
+    if (reader.skipLines(firsts) > 0) continue;
+    const LineRead read = reader.next(line);
+    if (read == LineRead::None) break;
+    if (read == LineRead::TooLong) continue;
+    while (part < partEnds.size() && partEnds[part] <= reader.lineStart()) ++part;
+    if (part == partEnds.size()) break;
+    const PageLineKind kind = classifyPageLine(line).kind;
+    if (kind == PageLineKind::ScriptMarker || kind == PageLineKind::ScriptStart) {
+      formats[part] |= kScriptPages;
+      if (kind == PageLineKind::ScriptMarker && found.firstScriptMarker == 0) {
+        found.firstScriptMarker = reader.lineStart();
+      }
+    } else if (kind == PageLineKind::MessageStart) {
+      formats[part] |= kMessagePages;
+      if (found.firstMessageStart == 0) found.firstMessageStart = reader.lineStart();
+    }
+  }
+  return found;
+}
+
 }  // namespace tavrin

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "console/console.h"
 #include "textio/line_reader.h"
@@ -31,5 +32,19 @@ struct CaptureSearch {
 // page marker. A quoted line is no page line; a Ctrl-Z before one that is (a page file's
 // end mark) is passed over. Asks the console about an ending signal at every line.
 CaptureSearch searchWholeInput(Console& console, LineReader& reader);
+
+// Which formats each part of the input holds pages of (several inputs read as one, each
+// ending at partEnds): kScriptPages for a script's marker or start line, kMessagePages
+// for a message's page marker, both or neither; one entry a part. And where the first
+// script marker and the first message page marker stand (0 for none).
+inline constexpr uint8_t kScriptPages = 1;
+inline constexpr uint8_t kMessagePages = 2;
+struct PartFormats {
+  std::vector<uint8_t> parts;
+  int64_t firstScriptMarker = 0;
+  int64_t firstMessageStart = 0;
+};
+PartFormats formatsByPart(Console& console, LineReader& reader,
+                          const std::vector<int64_t>& partEnds);
 
 }  // namespace tavrin

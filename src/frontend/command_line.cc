@@ -18,7 +18,7 @@ namespace tavrin {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: tavrin [OPTION]... [FILE]\n"
+    "Usage: tavrin [OPTION]... [FILE]...\n"
     "Moves files through plain-text message systems. The first bytes of FILE choose\n"
     "what is done with it:\n"
     "  a binary file      becomes a binary script, pages NAME1.BAS, NAME2.BAS, ...\n"
@@ -26,7 +26,8 @@ constexpr std::string_view kUsage =
     "  a captured script  is extracted: the file it carries is rebuilt\n"
     "  a captured message is filtered back into one text, NAME.OUT\n"
     "Without FILE, or when it is not found, the file name is asked for. A FILE of -\n"
-    "is standard input; a pipe is read into a temporary file first.\n"
+    "is standard input; a pipe is read into a temporary file first. Several FILEs,\n"
+    "or a directory (a Maildir: cur/ and new/), are read as one capture.\n"
     "Lines may end in CR LF, CR or LF alone; every file written ends its lines in\n"
     "CR LF, except the filtered text, which takes the line ends of the capture.\n"
     "\n"

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "capture/capture_search.h"
 #include "common/tavrin_error.h"
 #include "common/text.h"
 #include "encode/script_writer.h"
@@ -26,6 +27,9 @@ namespace {
 constexpr int kSeveralColor = 7;
 constexpr std::string_view kSeveralWithoutCapture =
     "Several inputs hold no capture; name one file to encode or wrap.";
+constexpr std::string_view kLeftOutLead = "Left out: ";
+constexpr std::string_view kLeftOutMessage = ", a split message.";
+constexpr std::string_view kLeftOutScript = ", a binary script.";
 
 // Runs one mode to its end and returns the exit status; a reader's outcome goes to read.
 int runMode(Console& console, FileSystem& fs, Mode mode, const RunSettings& settings,
@@ -75,6 +79,17 @@ std::optional<InputList> severalInputs(FileSystem& fs, const std::vector<std::st
   return list;
 }
 
+// The inputs that hold pages of the other format only, for lines after the report.
+void noteLeftOut(const std::vector<uint8_t>& formats, Mode mode, ModeChoice& choice) {
+  const bool script = mode == Mode::ExtractScript;
+  const uint8_t own = script ? kScriptPages : kMessagePages;
+  for (std::size_t i = 0; i < formats.size(); ++i) {
+    if (formats[i] == 0 || (formats[i] & own) != 0) continue;
+    choice.leftOut.push_back(std::string(kLeftOutLead) + std::string(choice.several->baseName(i)) +
+                             std::string(script ? kLeftOutMessage : kLeftOutScript));
+  }
+}
+
 // The run on several inputs, read as one capture: the first bytes, then the whole of it
 // searched, tell a capture; anything else is no input for encoding or wrapping.
 ModeChoice chooseForSeveral(Console& console, FileSystem& fs, InputList list,
@@ -93,18 +108,24 @@ ModeChoice chooseForSeveral(Console& console, FileSystem& fs, InputList list,
   ModeChoice choice;
   choice.several = std::move(list);
   if (length > 0 && !settings.answers.script) {
-    const Mode found = classifyInput(fs, length, settings, true);
-    if (found == Mode::ExtractScript || found == Mode::FilterMessage) {
-      choice.mode = found;
-      return choice;
-    }
-    const DeepCapture deep = proposeDeepCapture(console, fs, settings);
-    choice.withoutPage1 = deep.refused;
-    choice.mode = deep.mode;
-    if (deep.mode || deep.refused) {
+    // The format whose page begins first, in input order, is the run's.
+    LineReader reader(fs, {settings.inputName, settings.inputSpelling});
+    const PartFormats formats = formatsByPart(console, reader, settings.partEnds);
+    const int64_t script = formats.firstScriptMarker, message = formats.firstMessageStart;
+    if (message != 0 && (script == 0 || message < script)) {
+      choice.mode = Mode::FilterMessage;
+      settings.markerPosition = message;
+    } else if (script != 0) {
+      choice.mode = Mode::ExtractScript;
+      settings.markerPosition = script;
+    } else {
+      const DeepCapture deep = proposeDeepCapture(console, fs, settings);
+      choice.withoutPage1 = deep.refused;
+      choice.mode = deep.mode;
       if (deep.refused) choice.status = kErrorExitStatus;
-      return choice;
     }
+    if (choice.mode) noteLeftOut(formats.parts, *choice.mode, choice);
+    if (choice.mode || choice.withoutPage1) return choice;
   }
   console.setColor(kSeveralColor);
   console.writeResult(kSeveralWithoutCapture);
@@ -172,6 +193,13 @@ int runChosen(Console& console, FileSystem& fs, bool screenIsTerminal, Choose ch
               RunRecord* record = nullptr) {
   RunSettings settings;
   std::shared_ptr<MailInput> mail;  // the input read as mail, let go at the end of the run
+  // Whatever stands in for the input (its copy, the text of its mail) goes with the run, on
+  // every way out, an ending signal's too.
+  struct StandInRelease {
+    FileSystem& fs;
+    const RunSettings& settings;
+    ~StandInRelease() { fs.takeStandIn(settings.inputSpelling); }
+  } release{fs, settings};
   RunRecord unused;
   RunRecord& r = record != nullptr ? *record : unused;
   std::optional<InputList> several;  // the inputs of a run on several
@@ -208,6 +236,7 @@ int runChosen(Console& console, FileSystem& fs, bool screenIsTerminal, Choose ch
         r.mode = choice.mode;
         ReadOutcome read;
         status = runMode(console, fs, *choice.mode, settings, &read);
+        for (const std::string& line : choice.leftOut) console.writeResult(line);
         if (read.cut || !read.failure.empty()) r.read = read;
       }
       readInputAsItIs(fs, settings, mail.get());

@@ -35,6 +35,9 @@ struct ModeChoice {
   bool withoutPage1 = false;                  // ended on a script found without its page 1
   std::shared_ptr<MailInput> mail = nullptr;  // the input read as mail, for the mode to read
   std::optional<InputList> several = std::nullopt;  // the inputs, when several were read as one
+  // Several inputs: the lines that name those holding only the other format, shown after
+  // the mode's report.
+  std::vector<std::string> leftOut = {};
 };
 
 // Reads the command line (options and the input name), shows the banner, selects and
