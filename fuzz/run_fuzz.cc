@@ -33,13 +33,30 @@ using tavrin::fuzz::check;
 using tavrin::testing::MemoryFileSystem;
 
 // What a failed run may say: the error report's messages and the readers' own lines.
-constexpr std::string_view kFailureTexts[] = {
-    "Error reading script.", "Bad checksum or incomplete script!", " exists; not replaced.",
-    "Sorry -- Tavrin! doesn't support huge scripts yet.", "Missing: ", "The capture ends",
-    "Line too long", "Input past end of file", "Disk full", "Path/File access error",
-    "Permission denied", "File not found", "Path not found", "Bad file name",
-    "File already open", "Too many files", "Device unavailable", "Device I/O error",
-    "Bad record number", "Input filename (text/binary)?", "Out of string space"};
+constexpr std::string_view kFailureTexts[] = {"Error reading script.",
+                                              "Bad checksum or incomplete script!",
+                                              " exists; not replaced.",
+                                              "Sorry -- Tavrin! doesn't support huge scripts yet.",
+                                              "Missing: ",
+                                              "The capture ends",
+                                              "Cut short: ",
+                                              "Damaged: ",
+                                              "The recovery page",
+                                              "Line too long",
+                                              "Input past end of file",
+                                              "Disk full",
+                                              "Path/File access error",
+                                              "Permission denied",
+                                              "File not found",
+                                              "Path not found",
+                                              "Bad file name",
+                                              "File already open",
+                                              "Too many files",
+                                              "Device unavailable",
+                                              "Device I/O error",
+                                              "Bad record number",
+                                              "Input filename (text/binary)?",
+                                              "Out of string space"};
 // What only a fault of the program itself would say.
 constexpr std::string_view kInternalTexts[] = {"Bad file number", "Bad file mode"};
 

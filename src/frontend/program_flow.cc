@@ -193,6 +193,13 @@ int runChosen(Console& console, FileSystem& fs, bool screenIsTerminal, Choose ch
               RunRecord* record = nullptr) {
   RunSettings settings;
   std::shared_ptr<MailInput> mail;  // the input read as mail, let go at the end of the run
+  // Whatever stands in for the input (its copy, the text of its mail) goes with the run, on
+  // every way out, an ending signal's too.
+  struct StandInRelease {
+    FileSystem& fs;
+    const RunSettings& settings;
+    ~StandInRelease() { fs.takeStandIn(settings.inputSpelling); }
+  } release{fs, settings};
   RunRecord unused;
   RunRecord& r = record != nullptr ? *record : unused;
   std::optional<InputList> several;  // the inputs of a run on several
