@@ -231,6 +231,7 @@ int runChosen(Console& console, FileSystem& fs, bool screenIsTerminal, Choose ch
       }
       int status = choice.status;
       mail = choice.mail;
+      if (mail) r.mail = mail->counts();
       r.withoutPage1 = choice.withoutPage1;
       if (choice.mode) {
         r.mode = choice.mode;

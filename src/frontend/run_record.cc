@@ -138,6 +138,17 @@ std::string jsonObject(const RunRecord& record) {
   } else {
     out += "null";
   }
+  appendKey(out, "mail");
+  if (record.mail) {
+    const MailCounts& m = *record.mail;
+    out += "{\"messages\":" + std::to_string(m.messages) +
+           ",\"quoted_printable\":" + std::to_string(m.quotedPrintable) +
+           ",\"base64\":" + std::to_string(m.base64) + ",\"flowed\":" + std::to_string(m.flowed) +
+           ",\"unquoted\":" + std::to_string(m.unquoted) +
+           ",\"not_decoded\":" + std::to_string(m.notDecoded) + "}";
+  } else {
+    out += "null";
+  }
   appendKey(out, "status");
   out += std::to_string(record.status);
   out += "}\n";
