@@ -24,6 +24,7 @@ class MailViewFile : public File {
   EntryInfo info() override { return info_; }
   void setPermissions(uint32_t) override { throw FileSystemError(FileFailure::Denied); }
   void close() override { mail_.reset(); }
+  int64_t sourceLineAt(int64_t offset) override { return mail_ ? mail_->inputLineAt(offset) : 0; }
 
  private:
   std::shared_ptr<MailInput> mail_;
@@ -42,7 +43,7 @@ MailInput::MailInput(std::unique_ptr<File> input, MailText mail, bool copy)
     const MailPart& p = mail_.parts.front();
     at += p.end - p.begin;
     ends_->push_back(at + 1);
-    parts_.push_back({p.begin, p.message});
+    parts_.push_back({p.begin, p.message, p.inputLine});
     mail_.parts.pop_front();
   }
   std::deque<MailPart>().swap(mail_.parts);
@@ -52,6 +53,12 @@ int64_t MailInput::messageAt(int64_t position) const {
   const auto at = std::upper_bound(ends_->begin(), ends_->end(), position);
   if (position < 1 || at == ends_->end()) return 0;
   return parts_[static_cast<std::size_t>(at - ends_->begin())].message;
+}
+
+int64_t MailInput::inputLineAt(int64_t offset) const {
+  const auto at = std::upper_bound(ends_->begin(), ends_->end(), offset + 1);
+  if (offset < 0 || at == ends_->end()) return 0;
+  return parts_[static_cast<std::size_t>(at - ends_->begin())].inputLine;
 }
 
 std::size_t MailInput::readAt(char* into, std::size_t n, int64_t offset) {

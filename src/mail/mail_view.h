@@ -38,6 +38,8 @@ class MailInput : public std::enable_shared_from_this<MailInput> {
   std::unique_ptr<File> open();
   // Up to n bytes of the view from a 0-based offset.
   std::size_t readAt(char* into, std::size_t n, int64_t offset);
+  // The input line at which the part holding the 0-based view offset begins (0 past the end).
+  int64_t inputLineAt(int64_t offset) const;
   // The copy the mail was read from, null when it was the input itself; the views read
   // nothing more after it.
   std::unique_ptr<File> takeCopy();
@@ -57,8 +59,9 @@ class MailInput : public std::enable_shared_from_this<MailInput> {
   std::vector<int64_t>* ends_ = &ownEnds_;
   // What the view needs of each part: 16 bytes.
   struct ViewPart {
-    int64_t begin = 0;    // its offset in the text file
-    int32_t message = 0;  // the message it belongs to
+    int64_t begin = 0;      // its offset in the text file
+    int32_t message = 0;    // the message it belongs to
+    int32_t inputLine = 0;  // the input line at which it begins
   };
   std::deque<ViewPart> parts_;
   bool copy_;
