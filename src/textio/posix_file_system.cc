@@ -93,8 +93,10 @@ int64_t nanoseconds(const timespec& t) {
 
 class PosixFile : public File {
  public:
-  // A descriptor of anything but a regular file is read and written in order.
-  explicit PosixFile(int fd) : fd_(fd) {
+  // A descriptor of anything but a regular file is read and written in order; newFile: the
+  // descriptor is of a regular file just made, which needs no look.
+  explicit PosixFile(int fd, bool newFile = false) : fd_(fd) {
+    if (newFile) return;
     struct stat st;
     inOrder_ = ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
   }
@@ -200,7 +202,7 @@ std::unique_ptr<File> openPath(const std::string& path, int flags) {
     fd = ::open(path.c_str(), flags | O_CLOEXEC | (exclusive ? 0 : O_NONBLOCK), 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) fail(errno, path);
-  auto file = std::make_unique<PosixFile>(fd);
+  auto file = std::make_unique<PosixFile>(fd, exclusive);
   if (exclusive) return file;
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (file->info().type == EntryType::Directory) fail(EISDIR);
