@@ -6,10 +6,12 @@
 //   bench_inputs binary SIZE OUT      random stretches, zero runs and text-like stretches
 //   bench_inputs join PREFIX EXT OUT  PREFIX1EXT, PREFIX2EXT, ... up to the first one missing,
 //                                     joined with mail junk between them
+//   bench_inputs join-qp PREFIX EXT OUT the same, every page quoted-printable
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -106,15 +108,70 @@ const char* const kBetweenPages =
     "Subject: next page\r\n"
     "\r\n";
 
-int joinPages(const std::string& prefix, const std::string& extension, const char* out) {
+// The fields that say a body is quoted-printable, put after each Subject line.
+const char* const kQuotedPrintableFields =
+    "MIME-Version: 1.0\r\n"
+    "Content-Type: text/plain; charset=utf-8\r\n"
+    "Content-Transfer-Encoding: quoted-printable\r\n";
+
+// The page as quoted-printable as mail software writes it: "=", bytes outside printable
+// ASCII and a blank before a line end as =XX, lines longer than 76 characters broken by
+// soft breaks.
+std::string quotedPrintable(const std::string& page) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(page.size() + page.size() / 8);
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < page.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(page[i]);
+    if (c == '\r' && i + 1 < page.size() && page[i + 1] == '\n') {
+      out += "\r\n";
+      ++i;
+      column = 0;
+      continue;
+    }
+    const bool beforeEnd = i + 1 >= page.size() || page[i + 1] == '\r';
+    const bool escape = c == '=' || c < 32 || c > 126 || ((c == ' ' || c == '\t') && beforeEnd);
+    const std::size_t width = escape ? 3 : 1;
+    if (column + width > 75) {
+      out += "=\r\n";
+      column = 0;
+    }
+    if (escape) {
+      out += '=';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+    column += width;
+  }
+  return out;
+}
+
+std::string withFields(std::string header, const char* fields) {
+  const std::size_t end = header.rfind("\r\n\r\n");
+  header.insert(end + 2, fields);
+  return header;
+}
+
+int joinPages(const std::string& prefix, const std::string& extension, const char* out,
+              bool quoted) {
   std::ofstream file(out, std::ios::binary);
-  file << kHeader;
+  const char* fields = quoted ? kQuotedPrintableFields : "";
+  file << withFields(kHeader, fields);
   int page = 1;
   for (;; ++page) {
     std::ifstream in(prefix + std::to_string(page) + extension, std::ios::binary);
     if (!in) break;
-    if (page > 1) file << kBetweenPages;
-    file << in.rdbuf();
+    if (page > 1) file << withFields(kBetweenPages, fields);
+    if (quoted) {
+      std::ostringstream bytes;
+      bytes << in.rdbuf();
+      file << quotedPrintable(bytes.str());
+    } else {
+      file << in.rdbuf();
+    }
   }
   if (page == 1) {
     std::cerr << "bench_inputs: no page " << prefix << 1 << extension << "\n";
@@ -124,7 +181,7 @@ int joinPages(const std::string& prefix, const std::string& extension, const cha
 }
 
 int usage() {
-  std::cerr << "usage: bench_inputs text|binary SIZE OUT | join PREFIX EXT OUT\n";
+  std::cerr << "usage: bench_inputs text|binary SIZE OUT | join|join-qp PREFIX EXT OUT\n";
   return 2;
 }
 
@@ -132,7 +189,8 @@ int usage() {
 
 int main(int argc, char** argv) {
   const std::string what = argc > 1 ? argv[1] : "";
-  if (what == "join" && argc == 5) return joinPages(argv[2], argv[3], argv[4]);
+  if (what == "join" && argc == 5) return joinPages(argv[2], argv[3], argv[4], false);
+  if (what == "join-qp" && argc == 5) return joinPages(argv[2], argv[3], argv[4], true);
   if (argc != 4) return usage();
   const std::size_t size = std::strtoull(argv[2], nullptr, 10);
   if (what == "text") return makeText(size, argv[3]);

@@ -104,6 +104,9 @@ run_filter_stdin() {
   fresh && TMPDIR=$work/out "$runner" --in in/CAPTURE.TXT --dir out -- "$tavrin" -y -
 }
 run_filter_named() { fresh && "$runner" --dir out -- "$tavrin" -y ../in/CAPTURE.TXT; }
+# The same capture with every page quoted-printable: decoded into a temporary file, which
+# goes into the run's output directory.
+run_filter_qp() { fresh && TMPDIR=$work/out "$runner" --dir out -- "$tavrin" -y ../in/CAPTUREQP.TXT; }
 # The same pages as one file each, in one directory, read as several inputs.
 run_filter_pages() { fresh && "$runner" --dir out -- "$tavrin" -y -o PAGES.OUT ../in/pages; }
 
@@ -160,6 +163,7 @@ say "making the texts"
 "$inputs" text "$text_bytes" in/TEXT.TXT
 "$inputs" text "$small_bytes" in/SMALL.TXT
 capture TEXT.TXT TEXT .TV wrap.keys CAPTURE.TXT
+"$inputs" join-qp out/TEXT .TV in/CAPTUREQP.TXT
 text_pages=$(pages_written TEXT .TV)
 mkdir in/pages
 find out -maxdepth 1 -name 'TEXT*.TV' -exec mv -t in/pages {} +
@@ -177,6 +181,11 @@ measure "filter with the recovery page" "$runs" filter_recovery filter
 measure "wrap on a pseudo-terminal" $((runs * 5)) wrap_pty wrap_null
 measure "wrap and filter of 1 MB" "$runs" wrap_small filter_small
 measure "filter through -" "$runs" filter_stdin filter_named
+run_filter_qp >/dev/null && mv out/CAPTUR.OUT times/qp.out
+run_filter_named >/dev/null
+cmp -s out/CAPTUR.OUT times/qp.out || { say "the quoted-printable capture filters otherwise"; exit 1; }
+rm -f times/qp.out
+measure "filter, every page quoted-printable" "$runs" filter_qp filter_named
 measure "filter of one page a file" "$runs" filter_pages filter_named
 
 # System calls per page file of the large wrap into an empty directory, every call of the
@@ -210,12 +219,12 @@ row() {  # comparison baseline case-a case-b case-floor target-base target-floor
         ENVIRON["base"], a, b, f, rb, rf, target(rb, tb), target(rf, tf) }'
 }
 
-memory() {  # name case-large case-small
+memory() {  # name case-large case-small [limit-KiB, 4096 when not given]
   local large small
   large=$(median "times/$2" 2)
   small=$(median "times/$3" 2)
-  awk -v n="$1" -v l="$large" -v s="$small" 'BEGIN {
-    printf "| %s | %d | %d | %d | %s |\n", n, l, s, l - s, (l <= 4096 && l - s <= 1024 ? "met" : "missed") }'
+  awk -v n="$1" -v l="$large" -v s="$small" -v m="${4:-4096}" 'BEGIN {
+    printf "| %s | %d | %d | %d | %s |\n", n, l, s, l - s, (l <= m && l - s <= 1024 ? "met" : "missed") }'
 }
 
 mb=$(awk -v b="$text_bytes" 'BEGIN { printf "%g", b / 1e6 }')
@@ -233,6 +242,7 @@ row "extract its captured script" '`uudecode`' extract uudecode floor_script 1.5
 row "wrap, output on a pseudo-terminal" 'the same wrap, output to /dev/null' wrap_pty wrap_null floor_text 1.1 -
 row "filter its capture with its recovery page" 'the same capture without it' filter_recovery filter floor_capture 1.2 -
 row "filter its capture read through \`-\` with \`-y\`" 'the same capture named' filter_stdin filter_named floor_capture 2.0 -
+row "filter its capture with every page quoted-printable" 'the plain capture' filter_qp filter_named floor_capture 2.0 -
 echo
 echo "System calls per page file, wrapping the $mb MB text into an empty directory: tavrin"
 echo "$calls_wrap, the floor $calls_floor (every call of the process, divided by the $text_pages pages)."
@@ -243,8 +253,10 @@ echo "| run | $mb MB input | 1 MB input | difference | |"
 echo "|---|---|---|---|---|"
 memory "wrap" wrap wrap_small
 memory "filter" filter filter_small
-memory "filter through \`-\` (against the named run)" filter_stdin filter_named
-memory "filter of the $text_pages pages as one file each (against the one-file run)" filter_pages filter_named
+memory "filter through \`-\` (against the named run; at most 8192)" filter_stdin filter_named 8192
+memory "filter, every page quoted-printable (against the plain capture)" filter_qp filter_named
+memory "filter of the $text_pages pages as one file each (against the one-file run; at most 8192)" \
+  filter_pages filter_named 8192
 
 # The goals, from the figures above.
 goal() {  # comparison figure goal met
@@ -254,6 +266,7 @@ wrap_base=$(cat times/ratio.wrap.base)
 wrap_floor=$(cat times/ratio.wrap.floor)
 filter_base=$(cat times/ratio.filter.base)
 stdin_base=$(cat times/ratio.filter_stdin.base)
+qp_base=$(cat times/ratio.filter_qp.base)
 recovery_base=$(cat times/ratio.filter_recovery.base)
 rss() { median "times/$1" 2; }
 rss_wl=$(rss wrap) rss_ws=$(rss wrap_small) rss_fl=$(rss filter) rss_fs=$(rss filter_small)
@@ -266,6 +279,8 @@ goal "filter its capture / \`tr -d '\\r'\`" "$filter_base" "1.0 or less" "$filte
 goal "filter with the recovery page / without it" "$recovery_base" "1.2 or less" "$recovery_base <= 1.2"
 goal "filter through \`-\` / the same capture named" "$stdin_base" "2.0 or less" "$stdin_base <= 2.0"
 goal "peak RSS of the filter through \`-\`" "$(rss filter_stdin) KiB" "8 MB or less" "$(rss filter_stdin) <= 8192"
+goal "filter, every page quoted-printable / the plain capture" "$qp_base" "2.0 or less" "$qp_base <= 2.0"
+goal "peak RSS of the filter, every page quoted-printable" "$(rss filter_qp) KiB" "8 MB or less" "$(rss filter_qp) <= 8192"
 goal "peak RSS of the filter of one page a file, and above the one-file run" \
   "$(rss filter_pages) KiB, $(($(rss filter_pages) - $(rss filter_named))) KiB" \
   "8 MB or less, 1 MB or less" \

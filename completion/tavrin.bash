@@ -6,7 +6,7 @@ _tavrin() {
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD-1]}
   local options="-s --script -w --wrap -p --prefix -o --output -t --tabs -l --page-length
-    -r --reserve -f --replace -y --yes -q --quiet --json -h --help --version"
+    -r --reserve -R --recovery -f --replace -y --yes -q --quiet --json -h --help --version"
 
   case $prev in
     -o | --output)

@@ -5,8 +5,10 @@
 # puts between them; each once more with its lines ending in LF alone, as a mail
 # program on this system saves them (capture-script-lf.txt, capture-message-lf.txt); and
 # a mailbox in which other mail comes first and the pages of notes.txt arrived out of
-# order, one of them twice (mailbox.txt); and the pages of notes.txt written with their
-# recovery page, of which page 4 never arrived (capture-recovery.txt).
+# order, one of them twice (mailbox.txt); the pages of notes.txt written with their
+# recovery page, of which page 4 never arrived (capture-recovery.txt); and the pages of
+# notes.txt as mail software encodes and saves them, with a reply and a page cut short
+# (mailbox-mime.txt, made by Python's email and mailbox packages).
 # Usage: examples/make_captures.sh path/to/tavrin
 set -euo pipefail
 tavrin=$(realpath "$1")
@@ -57,3 +59,49 @@ tr -d '\r' < "$here/capture-message.txt" > "$here/capture-message-lf.txt"
   # Page 2 came before page 1, and a second copy of page 2 came later.
   for n in 2 1 2 3; do mail "Meeting notes" "NOTES$n.TV" "$n"; done
 } > "$here/mailbox.txt"
+# The same notes as mail software sends and saves them (mailbox-mime.txt): page 1
+# quoted-printable, page 2 cut short in the middle (its continuation line lost), a reply
+# that quotes page 3, page 3 sent format=flowed, and page 2 again, whole, in base64.
+python3 - "$here/mailbox-mime.txt" <<'PY'
+import email.message, mailbox, os, sys
+
+def page(n):
+    with open("NOTES%d.TV" % n, encoding="utf-8") as f:
+        return f.read().replace("\r\n", "\n")
+
+def flowed(text):
+    out = []
+    for line in text.split("\n"):
+        while len(line) > 50 and line.find(" ", 30, 50) > 0:
+            cut = line.find(" ", 30, 50) + 1
+            out.append(line[:cut])
+            line = line[cut:]
+        out.append(line)
+    return "\n".join(" " + l if l.startswith((" ", ">", "From ")) else l for l in out)
+
+def message(n, subject, body, cte=None, flow=False):
+    msg = email.message.EmailMessage()
+    msg.set_unixfrom("From pat@example.org Tue Dec 22 09:%02d:00 2026" % n)
+    msg["From"] = "Pat <pat@example.org>"
+    msg["To"] = "list@example.org"
+    msg["Subject"] = subject
+    if flow:
+        msg.set_content(flowed(body), charset="utf-8", cte="8bit")
+        msg.set_param("format", "flowed")
+    else:
+        msg.set_content(body, charset="utf-8", cte=cte or "7bit")
+    return msg
+
+cut = page(2).split("\n")
+reply = "You wrote:\n" + "".join("> " + l + "\n" for l in page(3).split("\n")[:8]) + "Agreed.\n"
+if os.path.exists(sys.argv[1]):
+    os.remove(sys.argv[1])
+box = mailbox.mbox(sys.argv[1])
+for m in [message(1, "Meeting notes (1)", page(1), "quoted-printable"),
+          message(2, "Meeting notes (2)", "\n".join(cut[: len(cut) // 2]) + "\n"),
+          message(3, "Re: Meeting notes (3)", reply),
+          message(4, "Meeting notes (3)", page(3), flow=True),
+          message(5, "Meeting notes (2), again", page(2), "base64")]:
+    box.add(m)
+box.close()
+PY

@@ -22,7 +22,7 @@ completions() {
   printf '%s\n' "${COMPREPLY[@]}" | sort
 }
 
-listed=$("$tavrin" --help | grep -oE '^ +(-[a-z], )?--[a-z-]+' | tr ',' '\n' | tr -d ' ' | sort)
+listed=$("$tavrin" --help | grep -oE '^ +(-[a-zA-Z], )?--[a-z-]+' | tr ',' '\n' | tr -d ' ' | sort)
 offered=$(completions tavrin - | grep -- '^-')
 [ "$listed" = "$offered" ] || fail "options of --help and of the completion differ:
 $(diff <(echo "$listed") <(echo "$offered"))"

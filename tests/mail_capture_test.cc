@@ -5,6 +5,7 @@
 // pages, joined as they are, give.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -205,6 +206,29 @@ TEST(MailCapture, ACaptureHiddenByItsEncodingIsFoundAndProposedByItsMessage) {
   EXPECT_EQ(linesAfter(r.output, "TINY.BIN successfully extracted."),
             Lines{"Read as mail: 4 messages; 2 base64."});
   EXPECT_EQ(readFile("TINY.BIN"), bytes);
+}
+
+TEST(MailCapture, ALineTooLongInADecodedPartNamesTheInputLineWhereThePartBegins) {
+  TempDir dir;
+  // Page 2 holds a line of 1.2 MB, sent quoted-printable in lines of 76 characters joined
+  // by soft breaks; its body begins on input line 6 of its message, 24 of the mailbox.
+  const std::string page1 = fixture("pages/FIELD1.TV");
+  std::string body = "'>>> Start of page 2.\r\n\r\n";
+  for (int i = 0; i < 16000; ++i) body += std::string(75, 'x') + "=\r\n";
+  body += "\r\n'>>> Continued on page 3=20\r\n";
+  const std::string mbox =
+      mboxMessage("field (1)", page1) +
+      "From pat@example.org Thu Dec 24 09:00:00 2026\r\nFrom: Pat <pat@example.org>\r\n"
+      "Subject: field (2)\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n" +
+      body + "\r\n";
+  const std::size_t page1Lines = std::count(page1.begin(), page1.end(), '\n');
+  const std::string line = std::to_string(4 + page1Lines + 1 + 5 + 1);
+  writeFile("mail.txt", mbox);
+  const RunResult r = run("mail.txt");
+  EXPECT_EQ(r.exitStatus, 1) << r.output;
+  EXPECT_TRUE(
+      transcriptHoldsLine(r.output, "Line too long (line " + line + ") while reading MAIL.TXT"))
+      << r.output;
 }
 
 }  // namespace

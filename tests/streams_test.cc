@@ -237,7 +237,7 @@ TEST(Streams, JsonTellsTheResultOfEveryMode) {
   EXPECT_EQ(j["files"], json::parse(R"([{"name":"NOTES.OUT","size":)" +
                                     std::to_string(readFile("NOTES.OUT").size()) + "}]"));
   EXPECT_EQ(j["pages"], json::parse(R"({"found":3,"missing":[{"first":3,"last":3}],
-      "given_twice":[{"first":2,"last":2}],"without_page_1":false,"out_of_order":true,
+      "given_twice":[{"first":2,"last":2}],"cut_short":[],"without_page_1":false,"out_of_order":true,
       "ends_after":4,"ends_inside":null})"));
   EXPECT_EQ(j["status"], 1);
 
@@ -251,6 +251,17 @@ TEST(Streams, JsonTellsTheResultOfEveryMode) {
   j = jsonOf(r);
   EXPECT_EQ(j["mode"], "wrap");
   EXPECT_EQ(j["result"], "wrapped");
+  EXPECT_TRUE(j["mail"].is_null());
+
+  // Mail: its messages and the kinds of parts decoded.
+  writeFile("box.mbox", readFile(sourceDir() + "/tests/fixtures/mail/field-base64.mbox"));
+  r = runTavrin(runInDir(dir.path(), {"--json", "-y", "-o", "box.out", "box.mbox"}));
+  json m = jsonOf(r);
+  EXPECT_EQ(m["mode"], "filter") << r.errors;
+  EXPECT_EQ(m["mail"]["messages"], 4);
+  EXPECT_EQ(m["mail"]["base64"], 4);
+  EXPECT_EQ(m["mail"]["quoted_printable"], 0);
+
   // The default page length makes fewer pages than the 20-line pages of the text.
   ASSERT_GE(j["files"].size(), 2u);
   const std::string last = "X" + std::to_string(j["files"].size()) + ".TV";

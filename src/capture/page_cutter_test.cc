@@ -111,6 +111,19 @@ TEST(PageCutter, CutsPagesIntoPageOrderAndTellsWhatTheNumbersSay) {
        {{1}, {2}, {3, "a", true}},
        {"The capture ends inside page 3."}},
       {"mail between pages", {{1}, {0}, {2}, {0}, {0}, {3}, {0}}, {{1}, {2}, {3}, {0}}, {}},
+      // A page that runs into the next page without its continuation line or its end.
+      {"a page cut short",
+       {{1}, {2, "a", true}, {3}},
+       {{1}, {2, "a", true}, {3}},
+       {"Cut short: page 2."}},
+      {"a page cut short, a whole copy later",
+       {{1}, {2, "a", true}, {3}, {2}},
+       {{1}, {2}, {3}},
+       {"Given twice: page 2; the first whole copy was used."}},
+      {"a page cut short twice, the first copy used",
+       {{1}, {2, "a", true}, {2, "b", true}, {3}},
+       {{1}, {2, "a", true}, {3}},
+       {"Cut short: page 2.", "Given twice: page 2; the first copy was used."}},
       {"marker inside a line", {{1}, {2}, {3}}, {{1}, {2}, {3}}, {}, "\r\n", "> "},
       // The marker found is a reply's quoted copy of a page that begins a line further on.
       {"quoted copy of page 1 first",
@@ -168,6 +181,32 @@ TEST(PageCutter, CutsPagesIntoPageOrderAndTellsWhatTheNumbersSay) {
                                                    !c.report[0].starts_with("Out"));
     }
   }
+}
+
+// In mail a page ends at the end of the part it began in, with nothing of the next part.
+TEST(PageCutter, APageNeverRunsPastTheEndOfItsPart) {
+  const Lines page2 = {pageMarkerLine(2), "", "text a2"};  // its continuation line lost
+  const std::string capture = joinLines(messagePage(1), "\r\n") + joinLines(page2, "\r\n") +
+                              joinLines(kJunk, "\r\n") + joinLines(messagePage(3), "\r\n");
+  const int64_t page2End = static_cast<int64_t>(joinLines(messagePage(1), "\r\n").size() +
+                                                joinLines(page2, "\r\n").size() + 1);
+  const std::vector<int64_t> partEnds = {page2End, page2End + 30,
+                                         static_cast<int64_t>(capture.size()) + 1};
+  TempDir dir;
+  writeFile("capture.txt", capture);
+  auto fs = makePosixFileSystem();
+  LineReader in(*fs, "CAPTURE.TXT");
+  Console console(25, nullptr, &keys);
+  CutCapture cut = cutCapture(console, in, 1, CaptureFormat::Message, partEnds);
+  std::string joined;
+  for (const ByteRange& r : cut.ranges) {
+    joined += capture.substr(static_cast<std::size_t>(r.begin - 1),
+                             static_cast<std::size_t>(r.end - r.begin));
+  }
+  EXPECT_EQ(joined, joinLines(messagePage(1), "\r\n") + joinLines(page2, "\r\n") +
+                        joinLines(messagePage(3), "\r\n"));
+  EXPECT_EQ(reportLines(cut.report), Lines{"Cut short: page 2."});
+  EXPECT_TRUE(reportsIncomplete(cut.report));
 }
 
 // A page 1 after a posting that has ended begins a second posting: a message gives both,

@@ -268,8 +268,8 @@ int filterMessage(Console& console, FileSystem& fs, const RunSettings& settings,
   if (!inOrder || sawRecovery) {
     // The pages stand out of order, or are to be checked against their recovery page: the
     // capture is cut again, in page order, every page's content counted.
-    CutCapture cut =
-        cutCapture(console, in, settings.markerPosition, CaptureFormat::Message, settings.partEnds);
+    CutCapture cut = cutCapture(console, in, settings.markerPosition, CaptureFormat::Message,
+                                settings.partEnds);
     // The text written in input order stands when no page was rebuilt and no line was read
     // by the mark that a posting with a recovery page does not have.
     const bool written = inOrder && cut.report.rebuilt == 0 && !filter.sawBlankMark;

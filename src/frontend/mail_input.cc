@@ -30,7 +30,7 @@ std::shared_ptr<MailInput> readInputAsMail(FileSystem& fs, RunSettings& settings
   }
   auto read = std::make_shared<MailInput>(std::move(input), std::move(mail), standsIn);
   fs.setStandIn(name.given, read->open());
-  settings.partEnds = read->partEnds();
+  read->lendPartEnds(settings.partEnds);
   settings.mailLine = readAsMailLine(read->counts());
   return read;
 }

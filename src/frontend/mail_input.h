@@ -16,7 +16,8 @@ namespace tavrin {
 // When the input is mail: reads it, has every later opening of the input read the text of
 // its parts (the file's stand-in; an input read in order only, whose copy stood in for it,
 // is read from that copy), and sets settings.partEnds and settings.mailLine. Null, and
-// nothing changed, for an input that is no mail.
+// nothing changed, for an input that is no mail. The views read their part ends from
+// settings, which must outlive them (readInputAsItIs lets them go).
 std::shared_ptr<MailInput> readInputAsMail(FileSystem& fs, RunSettings& settings);
 
 // For mail whose first bytes showed a marker: the capture in the text of its parts, by its

@@ -1,5 +1,6 @@
 #include "frontend/run_record.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "common/utf8.h"
@@ -125,7 +126,13 @@ std::string jsonObject(const RunRecord& record) {
     appendKey(out, "missing");
     appendSpans(out, pages->missing);
     appendKey(out, "given_twice");
-    appendSpans(out, pages->givenTwice);
+    std::vector<PageSpan> twice = pages->givenTwice;
+    twice.insert(twice.end(), pages->givenTwiceWhole.begin(), pages->givenTwiceWhole.end());
+    std::sort(twice.begin(), twice.end(),
+              [](const PageSpan& a, const PageSpan& b) { return a.first < b.first; });
+    appendSpans(out, twice);
+    appendKey(out, "cut_short");
+    appendSpans(out, pages->cutShort);
     appendKey(out, "without_page_1");
     out += record.withoutPage1 ? "true" : "false";
     appendKey(out, "out_of_order");
@@ -135,6 +142,17 @@ std::string jsonObject(const RunRecord& record) {
     appendKey(out, "ends_inside");
     appendNumberOrNull(out, pages->endsInside);
     out += '}';
+  } else {
+    out += "null";
+  }
+  appendKey(out, "mail");
+  if (record.mail) {
+    const MailCounts& m = *record.mail;
+    out += "{\"messages\":" + std::to_string(m.messages) +
+           ",\"quoted_printable\":" + std::to_string(m.quotedPrintable) +
+           ",\"base64\":" + std::to_string(m.base64) + ",\"flowed\":" + std::to_string(m.flowed) +
+           ",\"unquoted\":" + std::to_string(m.unquoted) +
+           ",\"not_decoded\":" + std::to_string(m.notDecoded) + "}";
   } else {
     out += "null";
   }

@@ -10,18 +10,20 @@
 
 #include "capture/read_outcome.h"
 #include "common/run_settings.h"
+#include "mail/mail_reader.h"
 #include "textio/file_system.h"
 
 namespace tavrin {
 
 struct RunRecord {
-  std::optional<Mode> mode;                   // nothing when the run ended before a mode
-  std::vector<std::string> inputs;            // the input's name as given or typed
+  std::optional<Mode> mode;         // nothing when the run ended before a mode
+  std::vector<std::string> inputs;  // the input's name as given or typed
   std::vector<WrittenFile> files;   // the files written, as closed
   bool failed = false;  // a failure was reported: the error report or the reader's own words
   std::string error;    // that report's line
   std::optional<ReadOutcome> read;  // a capture's reading: what its pages told
   bool withoutPage1 = false;        // a script was found whose page 1 is missing
+  std::optional<MailCounts> mail;   // the input read as mail: its messages and parts
   int status = 0;                   // the exit status
 };
 

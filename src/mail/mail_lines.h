@@ -30,7 +30,7 @@ struct LinePiece {
 class MailLines {
  public:
   // bufferSize: the longest piece.
-  explicit MailLines(File& input, std::size_t bufferSize = 256 * 1024);
+  explicit MailLines(File& input, std::size_t bufferSize = 64 * 1024);
   // The next piece, valid until the next call; false at the end of the input.
   bool next(LinePiece& piece);
   // At the start of a line: passes over the whole lines ahead in the buffer that begin

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <optional>
 #include <string>
 
@@ -19,7 +20,7 @@ constexpr std::size_t kMaxDepth = 20;
 constexpr std::size_t kMaxField = 8192;
 // How far looksLikeMail looks for the end of the first header block.
 constexpr std::size_t kMailProbe = 64 * 1024;
-constexpr std::size_t kOutputBuffer = 256 * 1024;
+constexpr std::size_t kOutputBuffer = 64 * 1024;
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -35,6 +36,8 @@ std::string lowered(std::string_view text) {
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+int32_t clamped(int64_t n) { return static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX)); }
 
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
@@ -194,18 +197,13 @@ class MailReader {
     mail.isMail = true;
     mail.counts = counts_;
     if (output_) mail.decoded = output_->finish();
-    for (const Part& p : parts_) {
-      if (!p.dropped && p.part.end > p.part.begin) mail.parts.push_back(p.part);
-    }
+    // Parts left out (a preamble, an HTML copy) and empty ones are no parts.
+    std::erase_if(parts_, [](const MailPart& p) { return p.end <= p.begin; });
+    mail.parts = std::move(parts_);
     return mail;
   }
 
  private:
-  struct Part {
-    MailPart part;
-    bool dropped = false;
-  };
-
   void take(const LinePiece& piece, bool first) {
     const bool whole = piece.whole();
     if (mbox_ && whole && (previousEmpty_ || first) && isMboxFromLine(piece.text)) {
@@ -272,7 +270,7 @@ class MailReader {
       output_->write(lines);
       inputDone_ = end;
     } else {
-      parts_.back().part.end = end;
+      parts_.back().end = end;
     }
   }
 
@@ -370,7 +368,7 @@ class MailReader {
       }
       if (ct.type == "text/plain") {
         alt.sawPlain = true;
-        for (std::size_t i : alt.html) parts_[i].dropped = true;
+        for (std::size_t i : alt.html) drop(i);
         alt.html.clear();
       }
     }
@@ -399,7 +397,7 @@ class MailReader {
     inputDone_ = offset;
     partOpen_ = true;
     const int64_t begin = output_ ? output_->position() : offset;
-    parts_.push_back({MailPart{begin, begin, line, message_}});
+    parts_.push_back(MailPart{begin, begin, clamped(line), clamped(message_)});
     if (coding != Coding::Plain || flowed) ensureOutput();
   }
 
@@ -422,7 +420,7 @@ class MailReader {
           output_->write(decoded_);
         }
       }
-      parts_.back().part.end = output_->position();
+      parts_.back().end = output_->position();
     }
     if (!raw_) {
       counts_.quotedPrintable += coding_ == Coding::QuotedPrintable;
@@ -433,16 +431,18 @@ class MailReader {
     if (where_ == Where::Body) where_ = Where::Skip;
   }
 
+  // A part read so far is left out after all.
+  void drop(std::size_t i) { parts_[i].end = parts_[i].begin; }
+
   // From now on the parts stand in the temporary file: those read so far are copied there.
   void ensureOutput() {
     if (output_) return;
     output_.emplace(fs_.openScratch());
-    for (Part& p : parts_) {
-      if (p.dropped) continue;
+    for (MailPart& p : parts_) {
       const int64_t begin = output_->position();
-      copyInput(p.part.begin, p.part.end);
-      p.part.begin = begin;
-      p.part.end = output_->position();
+      copyInput(p.begin, p.end);
+      p.begin = begin;
+      p.end = output_->position();
     }
   }
 
@@ -462,7 +462,7 @@ class MailReader {
   void fail() {
     raw_ = true;
     ++counts_.notDecoded;
-    output_->rewind(parts_.back().part.begin);
+    output_->rewind(parts_.back().begin);
     copyInput(partInput_, inputDone_);
   }
 
@@ -506,7 +506,7 @@ class MailReader {
       ensureOutput();
     }
     if (!output_) {
-      parts_.back().part.end = piece.after();
+      parts_.back().end = piece.after();
       return;
     }
     if (raw_ || (coding_ == Coding::Plain && !flowed_)) {
@@ -557,7 +557,7 @@ class MailReader {
       Container& c = containers_[k];
       if (!c.opened) {
         c.opened = true;
-        if (c.preamble) parts_[*c.preamble].dropped = true;
+        if (c.preamble) drop(*c.preamble);
       }
       if (closing) {
         containers_.pop_back();
@@ -576,7 +576,7 @@ class MailReader {
   File& input_;
   bool mbox_;
   std::optional<Output> output_;
-  std::vector<Part> parts_;
+  std::deque<MailPart> parts_;  // a part left out is made empty
   std::vector<Container> containers_;
   MailCounts counts_;
   int64_t message_ = 0;
@@ -670,18 +670,21 @@ bool looksLikeMail(std::string_view bytes) {
 }
 
 MailText readMail(FileSystem& fs, File& input) {
-  std::string probe(kMailProbe, '\0');
-  std::size_t got = 0;
-  while (got < probe.size()) {
-    const std::size_t n =
-        input.readAt(probe.data() + got, probe.size() - got, static_cast<int64_t>(got));
-    if (n == 0) break;
-    got += n;
+  bool mbox = false;
+  {
+    std::string probe(kMailProbe, '\0');
+    std::size_t got = 0;
+    while (got < probe.size()) {
+      const std::size_t n =
+          input.readAt(probe.data() + got, probe.size() - got, static_cast<int64_t>(got));
+      if (n == 0) break;
+      got += n;
+    }
+    probe.resize(got);
+    if (!looksLikeMail(probe)) return {};
+    const std::size_t lineEnd = probe.find_first_of("\r\n");
+    mbox = isMboxFromLine(std::string_view(probe).substr(0, lineEnd));
   }
-  probe.resize(got);
-  if (!looksLikeMail(probe)) return {};
-  const std::size_t lineEnd = probe.find_first_of("\r\n");
-  const bool mbox = isMboxFromLine(std::string_view(probe).substr(0, lineEnd));
   return MailReader(fs, input, mbox).read();
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -22,8 +23,10 @@ namespace tavrin {
 struct MailPart {
   int64_t begin = 0;
   int64_t end = 0;
-  int64_t inputLine = 0;  // the 1-based input line at which the body begins
-  int64_t message = 0;    // the 1-based number of the message it belongs to
+  // 32 bits each (the largest value stands for any larger), so that a part takes 24 bytes:
+  // a mailbox of 100 MB can have tens of thousands of parts.
+  int32_t inputLine = 0;  // the 1-based input line at which the body begins
+  int32_t message = 0;    // the 1-based number of the message it belongs to
   bool operator==(const MailPart&) const = default;
 };
 
@@ -42,7 +45,8 @@ struct MailCounts {
 struct MailText {
   bool isMail = false;            // false: the input is no mail, and nothing below is set
   std::unique_ptr<File> decoded;  // the decoded bodies; null when the parts lie in the input
-  std::vector<MailPart> parts;    // in the order of the input; none overlap
+  // In the order of the input; none overlap. A deque: it grows without moving what it holds.
+  std::deque<MailPart> parts;
   MailCounts counts;
 
   // The file the parts are ranges of.

@@ -1,6 +1,7 @@
 #include "mail/mail_view.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace tavrin {
 
@@ -23,6 +24,7 @@ class MailViewFile : public File {
   EntryInfo info() override { return info_; }
   void setPermissions(uint32_t) override { throw FileSystemError(FileFailure::Denied); }
   void close() override { mail_.reset(); }
+  int64_t sourceLineAt(int64_t offset) override { return mail_ ? mail_->inputLineAt(offset) : 0; }
 
  private:
   std::shared_ptr<MailInput> mail_;
@@ -33,34 +35,41 @@ class MailViewFile : public File {
 
 MailInput::MailInput(std::unique_ptr<File> input, MailText mail, bool copy)
     : input_(std::move(input)), mail_(std::move(mail)), copy_(copy) {
+  // The view keeps one number a part besides the parts themselves.
   int64_t at = 0;
-  for (const MailPart& p : mail_.parts) {
-    starts_.push_back(at);
+  ends_->reserve(mail_.parts.size());
+  // Each part is let go as it is taken over.
+  while (!mail_.parts.empty()) {
+    const MailPart& p = mail_.parts.front();
     at += p.end - p.begin;
+    ends_->push_back(at + 1);
+    parts_.push_back({p.begin, p.message, p.inputLine});
+    mail_.parts.pop_front();
   }
-  starts_.push_back(at);
-}
-
-std::vector<int64_t> MailInput::partEnds() const {
-  return std::vector<int64_t>(starts_.begin() + 1, starts_.end());
+  std::deque<MailPart>().swap(mail_.parts);
 }
 
 int64_t MailInput::messageAt(int64_t position) const {
-  const auto after = std::upper_bound(starts_.begin(), starts_.end(), position - 1);
-  if (after == starts_.begin() || after == starts_.end()) return 0;
-  return mail_.parts[static_cast<std::size_t>(after - starts_.begin() - 1)].message;
+  const auto at = std::upper_bound(ends_->begin(), ends_->end(), position);
+  if (position < 1 || at == ends_->end()) return 0;
+  return parts_[static_cast<std::size_t>(at - ends_->begin())].message;
+}
+
+int64_t MailInput::inputLineAt(int64_t offset) const {
+  const auto at = std::upper_bound(ends_->begin(), ends_->end(), offset + 1);
+  if (offset < 0 || at == ends_->end()) return 0;
+  return parts_[static_cast<std::size_t>(at - ends_->begin())].inputLine;
 }
 
 std::size_t MailInput::readAt(char* into, std::size_t n, int64_t offset) {
   std::size_t done = 0;
   while (done < n && offset < length()) {
-    const auto after = std::upper_bound(starts_.begin(), starts_.end(), offset);
-    const std::size_t i = static_cast<std::size_t>(after - starts_.begin() - 1);
-    const MailPart& part = mail_.parts[i];
-    const int64_t within = offset - starts_[i];
+    const auto at = std::upper_bound(ends_->begin(), ends_->end(), offset + 1);
+    const std::size_t i = static_cast<std::size_t>(at - ends_->begin());
+    const int64_t within = offset - startOf(i);
     const std::size_t want = static_cast<std::size_t>(
-        std::min<int64_t>(static_cast<int64_t>(n - done), part.end - part.begin - within));
-    const std::size_t got = readText(into + done, want, part.begin + within);
+        std::min<int64_t>(static_cast<int64_t>(n - done), (*at - 1) - offset));
+    const std::size_t got = readText(into + done, want, parts_[i].begin + within);
     if (got == 0) break;
     done += got;
     offset += static_cast<int64_t>(got);
@@ -69,7 +78,7 @@ std::size_t MailInput::readAt(char* into, std::size_t n, int64_t offset) {
 }
 
 std::size_t MailInput::readText(char* into, std::size_t n, int64_t offset) {
-  constexpr std::size_t kBlock = 256 * 1024;
+  constexpr std::size_t kBlock = 64 * 1024;
   if (n >= kBlock) return mail_.text(*input_).readAt(into, n, offset);
   const int64_t blockEnd = blockBegin_ + static_cast<int64_t>(block_.size());
   if (offset < blockBegin_ || offset + static_cast<int64_t>(n) > blockEnd) {
@@ -92,11 +101,16 @@ std::size_t MailInput::readText(char* into, std::size_t n, int64_t offset) {
   return take;
 }
 
+void MailInput::lendPartEnds(std::vector<int64_t>& into) {
+  into = std::move(*ends_);
+  ends_ = &into;
+}
+
 std::unique_ptr<File> MailInput::takeCopy() {
   if (!copy_) return nullptr;
   copy_ = false;
-  starts_.assign(1, 0);
-  mail_.parts.clear();
+  ends_->clear();
+  parts_.clear();
   return std::move(input_);
 }
 

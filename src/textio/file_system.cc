@@ -62,6 +62,7 @@ class BorrowedFile : public File {
   int64_t length() override { return file_.length(); }
   void truncate(int64_t) override { throw FileSystemError(FileFailure::Denied); }
   EntryInfo info() override { return file_.info(); }
+  int64_t sourceLineAt(int64_t offset) override { return file_.sourceLineAt(offset); }
   void setPermissions(uint32_t) override { throw FileSystemError(FileFailure::Denied); }
   void close() override {}
 

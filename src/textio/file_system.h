@@ -64,6 +64,10 @@ class File {
   // No regular file (a pipe, a terminal, a device): bytes are read and written in order,
   // each offset the one after the bytes before, and the length says nothing.
   virtual bool inOrderOnly() { return false; }
+  // For a file that stands for another (the decoded text of mail): the 1-based line of
+  // that other file where the text at the 0-based offset came from, the line at which its
+  // part begins; 0 for a file that is its own text.
+  virtual int64_t sourceLineAt(int64_t /*offset*/) { return 0; }
 };
 
 // How a file is opened for writing. None of them follows a symbolic link in the last

@@ -272,7 +272,10 @@ int64_t LineReader::lineNumber() {
 }
 
 TavrinError LineReader::lineTooLong() {
-  return TavrinError(std::string(kLineTooLong) + " (line " + std::to_string(lineNumber()) + ")",
+  // In the decoded text of mail, the input line where the line's part begins.
+  int64_t line = file_.file != nullptr ? file_.file->sourceLineAt(lineStart_) : 0;
+  if (line == 0) line = lineNumber();
+  return TavrinError(std::string(kLineTooLong) + " (line " + std::to_string(line) + ")",
                      fileNote(FileAction::Reading, file_.name));
 }
 

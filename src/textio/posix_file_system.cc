@@ -93,15 +93,13 @@ int64_t nanoseconds(const timespec& t) {
 
 class PosixFile : public File {
  public:
-  // A descriptor of anything but a regular file is read and written in order.
-  explicit PosixFile(int fd) : fd_(fd) {
+  // A descriptor of anything but a regular file is read and written in order; newFile: the
+  // descriptor is of a regular file just made, which needs no look.
+  explicit PosixFile(int fd, bool newFile = false) : fd_(fd) {
+    if (newFile) return;
     struct stat st;
     inOrder_ = ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
   }
-  // A file just made by an exclusive create (or one without a name): a regular file, and
-  // nothing to look up (a wrap makes thousands).
-  struct Regular {};
-  PosixFile(int fd, Regular) : fd_(fd) {}
   ~PosixFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -204,8 +202,8 @@ std::unique_ptr<File> openPath(const std::string& path, int flags) {
     fd = ::open(path.c_str(), flags | O_CLOEXEC | (exclusive ? 0 : O_NONBLOCK), 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) fail(errno, path);
-  if (exclusive) return std::make_unique<PosixFile>(fd, PosixFile::Regular{});
-  auto file = std::make_unique<PosixFile>(fd);
+  auto file = std::make_unique<PosixFile>(fd, exclusive);
+  if (exclusive) return file;
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (file->info().type == EntryType::Directory) fail(EISDIR);
   return file;
@@ -287,7 +285,7 @@ class PosixFileSystem : public FileSystem {
     do {
       fd = ::open(at.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd >= 0) return std::make_unique<PosixFile>(fd);
+    if (fd >= 0) return std::make_unique<PosixFile>(fd, true);
     if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return nullptr;
     fail(errno, at + "/");
   }
