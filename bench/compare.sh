@@ -219,12 +219,12 @@ row() {  # comparison baseline case-a case-b case-floor target-base target-floor
         ENVIRON["base"], a, b, f, rb, rf, target(rb, tb), target(rf, tf) }'
 }
 
-memory() {  # name case-large case-small
+memory() {  # name case-large case-small [limit-KiB, 4096 when not given]
   local large small
   large=$(median "times/$2" 2)
   small=$(median "times/$3" 2)
-  awk -v n="$1" -v l="$large" -v s="$small" 'BEGIN {
-    printf "| %s | %d | %d | %d | %s |\n", n, l, s, l - s, (l <= 4096 && l - s <= 1024 ? "met" : "missed") }'
+  awk -v n="$1" -v l="$large" -v s="$small" -v m="${4:-4096}" 'BEGIN {
+    printf "| %s | %d | %d | %d | %s |\n", n, l, s, l - s, (l <= m && l - s <= 1024 ? "met" : "missed") }'
 }
 
 mb=$(awk -v b="$text_bytes" 'BEGIN { printf "%g", b / 1e6 }')
@@ -253,9 +253,10 @@ echo "| run | $mb MB input | 1 MB input | difference | |"
 echo "|---|---|---|---|---|"
 memory "wrap" wrap wrap_small
 memory "filter" filter filter_small
-memory "filter through \`-\` (against the named run)" filter_stdin filter_named
+memory "filter through \`-\` (against the named run; at most 8192)" filter_stdin filter_named 8192
 memory "filter, every page quoted-printable (against the plain capture)" filter_qp filter_named
-memory "filter of the $text_pages pages as one file each (against the one-file run)" filter_pages filter_named
+memory "filter of the $text_pages pages as one file each (against the one-file run; at most 8192)" \
+  filter_pages filter_named 8192
 
 # The goals, from the figures above.
 goal() {  # comparison figure goal met

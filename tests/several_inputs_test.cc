@@ -134,6 +134,10 @@ TEST(SeveralInputs, TheFormatFoundFirstIsTheRunsAndInputsOfTheOtherAreLeftOut) {
   std::vector<std::string> lines = transcriptLines(r.output);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "Left out: s.eml, a binary script.") << r.output;
+  // The default output name comes from the first input that holds a page.
+  writeFile("a0.txt", "No page in here.\r\n");
+  r = runTavrin(runInDir(dir.path(), {"-y", "a0.txt", "m1.eml", "m2.eml"}));
+  EXPECT_TRUE(fileExists("M1.OUT")) << r.output;
   // The script first: it is extracted, and the message pages are left out.
   std::rename("s.eml", "0s.eml");
   r = runTavrin(runInDir(dir.path(), {"-y", "0s.eml", "m1.eml", "m2.eml"}));

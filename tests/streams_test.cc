@@ -237,7 +237,7 @@ TEST(Streams, JsonTellsTheResultOfEveryMode) {
   EXPECT_EQ(j["files"], json::parse(R"([{"name":"NOTES.OUT","size":)" +
                                     std::to_string(readFile("NOTES.OUT").size()) + "}]"));
   EXPECT_EQ(j["pages"], json::parse(R"({"found":3,"missing":[{"first":3,"last":3}],
-      "given_twice":[{"first":2,"last":2}],"without_page_1":false,"out_of_order":true,
+      "given_twice":[{"first":2,"last":2}],"cut_short":[],"without_page_1":false,"out_of_order":true,
       "ends_after":4,"ends_inside":null})"));
   EXPECT_EQ(j["status"], 1);
 

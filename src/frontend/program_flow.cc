@@ -90,6 +90,21 @@ void noteLeftOut(const std::vector<uint8_t>& formats, Mode mode, ModeChoice& cho
   }
 }
 
+// Without a directory given, the run is named after the first input that holds a page of
+// its format (the default output name comes from it).
+void nameAfterFirstPage(const std::vector<uint8_t>& formats, Mode mode, const InputList& list,
+                        RunSettings& settings) {
+  if (!list.directoryGiven.empty()) return;
+  const uint8_t own = mode == Mode::ExtractScript ? kScriptPages : kMessagePages;
+  for (std::size_t i = 0; i < formats.size(); ++i) {
+    if ((formats[i] & own) == 0) continue;
+    // The name shown; the input is still looked up by settings.inputSpelling.
+    settings.inputName = upperCase(list.path(i));
+    deriveNames(settings);
+    return;
+  }
+}
+
 // The run on several inputs, read as one capture: the first bytes, then the whole of it
 // searched, tell a capture; anything else is no input for encoding or wrapping.
 ModeChoice chooseForSeveral(Console& console, FileSystem& fs, InputList list,
@@ -124,7 +139,10 @@ ModeChoice chooseForSeveral(Console& console, FileSystem& fs, InputList list,
       choice.mode = deep.mode;
       if (deep.refused) choice.status = kErrorExitStatus;
     }
-    if (choice.mode) noteLeftOut(formats.parts, *choice.mode, choice);
+    if (choice.mode) {
+      noteLeftOut(formats.parts, *choice.mode, choice);
+      nameAfterFirstPage(formats.parts, *choice.mode, *choice.several, settings);
+    }
     if (choice.mode || choice.withoutPage1) return choice;
   }
   console.setColor(kSeveralColor);

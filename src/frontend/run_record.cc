@@ -1,5 +1,6 @@
 #include "frontend/run_record.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "common/utf8.h"
@@ -125,7 +126,13 @@ std::string jsonObject(const RunRecord& record) {
     appendKey(out, "missing");
     appendSpans(out, pages->missing);
     appendKey(out, "given_twice");
-    appendSpans(out, pages->givenTwice);
+    std::vector<PageSpan> twice = pages->givenTwice;
+    twice.insert(twice.end(), pages->givenTwiceWhole.begin(), pages->givenTwiceWhole.end());
+    std::sort(twice.begin(), twice.end(),
+              [](const PageSpan& a, const PageSpan& b) { return a.first < b.first; });
+    appendSpans(out, twice);
+    appendKey(out, "cut_short");
+    appendSpans(out, pages->cutShort);
     appendKey(out, "without_page_1");
     out += record.withoutPage1 ? "true" : "false";
     appendKey(out, "out_of_order");
