@@ -118,13 +118,16 @@ void encodeInput(ScriptWriter& writer) {
     if (remaining <= 0) break;
     const int64_t blockSize = std::min(remaining, kInputBlockSize);
     const std::string block = writer.input.readBytes(static_cast<std::size_t>(blockSize));
-    for (std::size_t i = 1; i <= block.size(); ++i) {
-      if (i % 16 == 0) {
-        writer.progressPosition += 16;
-        showProgress(writer);
-      }
-      addByte(writer.encoder, static_cast<unsigned char>(block[i - 1]));
+    // The progress is shown after every 16 bytes, before the 16th is encoded.
+    const std::string_view bytes = block;
+    std::size_t done = 0;
+    for (std::size_t next = 15; next < bytes.size(); next += 16) {
+      addBytes(writer.encoder, bytes.substr(done, next - done));
+      done = next;
+      writer.progressPosition += 16;
+      showProgress(writer);
     }
+    addBytes(writer.encoder, bytes.substr(done));
   }
   finish(writer.encoder);
 }

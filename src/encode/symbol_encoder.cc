@@ -67,6 +67,58 @@ void addByte(SymbolEncoder& encoder, int value) {
   encoder.pendingBits = pending;
 }
 
+void addBytes(SymbolEncoder& encoder, std::string_view bytes) {
+  unsigned bits = static_cast<unsigned>(encoder.bitBuffer);
+  int pending = encoder.pendingBits;
+  int count = encoder.symbolCount;
+  unsigned checksum = static_cast<unsigned>(encoder.checksum);
+  int run = encoder.zeroRun;
+  // A symbol adds at most two characters (a held-back run and itself) to a line shorter
+  // than kDataLineLength, and the line is cut as soon as it reaches that length.
+  char line[kDataLineLength + 2];
+  std::size_t length = encoder.currentLine.size();
+  encoder.currentLine.copy(line, length);
+  for (const char byte : bytes) {
+    bits += static_cast<unsigned>(static_cast<unsigned char>(byte)) << pending;
+    pending += 8;
+    do {
+      const unsigned symbol = bits & 63u;
+      bits >>= 6;
+      pending -= 6;
+      ++count;
+      const unsigned sum = (checksum + symbol) * 2u;
+      checksum = (sum >> 8) + (sum & 255u);
+      if (symbol == 0) {
+        if (run == 9) {
+          line[length++] = zeroRunCode(9);
+          run = 1;
+        } else {
+          ++run;
+        }
+      } else {
+        if (run > 0) line[length++] = run == 1 ? kSymbolAlphabet[0] : zeroRunCode(run);
+        line[length++] = kSymbolAlphabet[symbol];
+        run = 0;
+      }
+      if (length >= kDataLineLength) {
+        encoder.symbolCount = count;
+        encoder.checksum = static_cast<int>(checksum);
+        encoder.zeroRun = run;
+        encoder.currentLine.assign(line, length);
+        cutLine(encoder);
+        length = encoder.currentLine.size();
+        encoder.currentLine.copy(line, length);
+      }
+    } while (pending > 5);
+  }
+  encoder.bitBuffer = static_cast<int>(bits);
+  encoder.pendingBits = pending;
+  encoder.symbolCount = count;
+  encoder.checksum = static_cast<int>(checksum);
+  encoder.zeroRun = run;
+  encoder.currentLine.assign(line, length);
+}
+
 void emitSymbol(SymbolEncoder& encoder, int symbol) {
   putSymbol(encoder, symbol, encoder.pendingBits < 0);
 }

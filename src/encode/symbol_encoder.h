@@ -32,6 +32,9 @@ struct SymbolEncoder {
 
 // The next input byte, 0 to 255.
 void addByte(SymbolEncoder& encoder, int value);
+// The next input bytes, as addByte of each in turn: the encoder's state stays in registers
+// for the whole block, and the data line grows in a local buffer.
+void addBytes(SymbolEncoder& encoder, std::string_view bytes);
 // One symbol, 0 to 63: counted, checksummed, written (or held back when it is a zero)
 // and the line cut at 65 characters.
 void emitSymbol(SymbolEncoder& encoder, int symbol);

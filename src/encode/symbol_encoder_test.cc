@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -179,6 +180,36 @@ TEST(SymbolEncoder, RandomInputsDecodeBackAndKeepTheLineShape) {
     EXPECT_EQ(decodeSymbols(symbols, n), bytes);
     EXPECT_GE(c.encoder.checksum, 0);
     EXPECT_LE(c.encoder.checksum, 255);
+  }
+}
+
+// The block path keeps its state in registers and its line in a buffer of its own: blocks
+// of any size, cut anywhere (inside a zero run, at a line cut), give what byte by byte gives.
+TEST(SymbolEncoder, BlocksEncodeAsTheirBytesDo) {
+  std::mt19937 rng(20261225);
+  for (int round = 0; round < 40; ++round) {
+    std::string bytes;
+    const int stretches = 1 + static_cast<int>(rng() % 12);
+    for (int k = 0; k < stretches; ++k) {
+      const std::size_t n = rng() % 200;
+      const int kind = static_cast<int>(rng() % 3);
+      for (std::size_t i = 0; i < n; ++i) {
+        bytes.push_back(static_cast<char>(kind == 0 ? 0 : kind == 1 ? 255 : rng() % 256));
+      }
+    }
+    Captured bytewise;
+    for (char b : bytes) addByte(bytewise.encoder, static_cast<unsigned char>(b));
+    finish(bytewise.encoder);
+    Captured blocks;
+    for (std::size_t at = 0; at < bytes.size();) {
+      const std::size_t n = std::min<std::size_t>(bytes.size() - at, rng() % 70);
+      addBytes(blocks.encoder, std::string_view(bytes).substr(at, n));
+      at += n;
+    }
+    finish(blocks.encoder);
+    EXPECT_EQ(blocks.lines, bytewise.lines) << round;
+    EXPECT_EQ(blocks.encoder.symbolCount, bytewise.encoder.symbolCount) << round;
+    EXPECT_EQ(blocks.encoder.checksum, bytewise.encoder.checksum) << round;
   }
 }
 
