@@ -25,7 +25,9 @@ PtyOptions ptyIn(const TempDir& dir, std::vector<std::string> args,
 // Waits for each prompt in turn (shown, with the cursor after it) and types its answer.
 ::testing::AssertionResult answer(PtySession& s,
                                   const std::vector<std::pair<std::string, std::string>>& steps) {
-  for (const auto& [prompt, typed] : steps) {
+  for (const auto& step : steps) {
+    const std::string& prompt = step.first;
+    const std::string& typed = step.second;
     if (!s.waitFor([&] {
           return s.screenText().find(prompt) != std::string::npos && s.cursorVisible();
         })) {
