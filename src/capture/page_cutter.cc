@@ -405,7 +405,11 @@ bool PageCutter::take(std::string_view line, int64_t begin, int64_t end) {
       takeRecoveryLine(line, last_, begin)) {
     return false;
   }
-  if (!s.keepRanges) return take(last_, begin, end);
+  if (!s.keepRanges) {
+    // Most lines are text, which the open page holds or not: the part ends were passed.
+    if (last_.kind == PageLineKind::Other) return !s.done && s.open && !s.open->candidate;
+    return take(last_, begin, end);
+  }
   // With ranges kept, each page's content is counted as it passes: the line that starts a
   // page is its first, its continuation line or its ending its last.
   const bool starts = s.kinds.startedPage(last_).has_value();
