@@ -508,6 +508,18 @@ int64_t firstPagePosition(Console& console, LineReader& reader, int64_t markerPo
   return markerPosition;
 }
 
+void takeLinesBeforeFirstPage(Console& console, LineReader& reader, PageCutter& cutter,
+                              int64_t first) {
+  std::string_view line;
+  reader.seek(1);
+  while (reader.position() < first) {
+    console.throwIfEnding();
+    if (reader.next(line) == LineRead::None) break;
+    if (reader.lineStart() >= first || reader.position() > first) break;
+    cutter.takeRecoveryLine(line, classifyPageLine(line), reader.lineStart());
+  }
+}
+
 CutCapture cutCapture(Console& console, LineReader& reader, int64_t markerPosition,
                       CaptureFormat format, const std::vector<int64_t>& partEnds) {
   if (markerPosition != kNoScriptMarker) {
@@ -515,17 +527,10 @@ CutCapture cutCapture(Console& console, LineReader& reader, int64_t markerPositi
   }
   PageCutter cutter(format, true, partEnds);
   // A script's later pages may stand before its page 1, so the whole input is read; a
-  // message's first page marker is the first one in the input, and before it only a
-  // recovery page is looked for.
+  // message's first page marker is the first one in the input.
   const bool script = format == CaptureFormat::Script;
   std::string_view line;
-  reader.seek(1);
-  while (!script && reader.position() < markerPosition) {
-    console.throwIfEnding();
-    if (reader.next(line) == LineRead::None) break;
-    if (reader.lineStart() >= markerPosition || reader.position() > markerPosition) break;
-    cutter.takeRecoveryLine(line, classifyPageLine(line), reader.lineStart());
-  }
+  if (!script) takeLinesBeforeFirstPage(console, reader, cutter, markerPosition);
   reader.seek(script ? 1 : markerPosition);
   bool markerPassed = !script;
   while (!cutter.done()) {

@@ -157,6 +157,11 @@ inline constexpr int64_t kNoScriptMarker = INT64_MAX;
 int64_t firstPagePosition(Console& console, LineReader& reader, int64_t markerPosition,
                           CaptureFormat format);
 
+// Before a message's first page, which begins at first (as firstPagePosition gives it), only
+// a recovery page is looked for: its lines go to cutter's takeRecoveryLine.
+void takeLinesBeforeFirstPage(Console& console, LineReader& reader, PageCutter& cutter,
+                              int64_t first);
+
 // Reads the input and cuts it into its pages. A script's page 1
 // begins at firstPagePosition, where the marker was found, and the lines before it are
 // searched too, since later pages may have been saved first; a message is cut from
