@@ -62,14 +62,10 @@ struct Page {
   bool afterWhole = false;  // it started after a whole posting: a copy, or another posting's
   // Whole: its continuation line or its ending came before its part (or the next page) did.
   bool whole() const { return continued || ended; }
-  int64_t length = 0;  // with ranges kept: its content so far, as the recovery page counts it
+  // With ranges kept: its content so far, as the recovery page counts it; the CRC lags
+  // behind by the content staged in the cutter's State until the page closes.
+  int64_t length = 0;
   uint32_t crc = 0;
-
-  void addContent(std::string_view line) {
-    const std::string_view trimmed = rightTrim(line);
-    crc = crc32UpdateLine(crc, trimmed);
-    length += static_cast<int64_t>(trimmed.size()) + 1;
-  }
 };
 
 // Pages that stand one after another in the input with nothing between them are kept as
@@ -314,8 +310,26 @@ struct PageCutter::State {
     recovery.reset();
   }
 
+  // The open page's content not yet in its CRC: lines are gathered into long runs, which
+  // the CRC takes many times faster than one short line at a time.
+  std::string staged;
+  static constexpr std::size_t kStagedBytes = std::size_t{16} << 10;
+
+  void addContent(std::string_view line) {
+    const std::string_view trimmed = rightTrim(line);
+    staged.append(trimmed);
+    staged.push_back('\n');
+    open->length += static_cast<int64_t>(trimmed.size()) + 1;
+    if (staged.size() >= kStagedBytes) takeStaged();
+  }
+  void takeStaged() {
+    open->crc = crc32Update(open->crc, staged);
+    staged.clear();
+  }
+
   void close(int64_t end) {
     if (!open) return;
+    takeStaged();
     open->end = end;
     if (open->contentEnd == 0) open->contentEnd = end;
     if (open->afterWhole) {
@@ -465,13 +479,17 @@ bool PageCutter::take(std::string_view line, int64_t begin, int64_t end) {
       takeRecoveryLine(line, last_, begin)) {
     return false;
   }
-  if (!s.keepRanges) return take(last_, begin, end);
+  if (!s.keepRanges) {
+    // Most lines are text, which the open page holds or not: the part ends were passed.
+    if (last_.kind == PageLineKind::Other) return !s.done && s.open && !s.open->candidate;
+    return take(last_, begin, end);
+  }
   // With ranges kept, each page's content is counted as it passes: the line that starts a
   // page is its first, its continuation line or its ending its last.
   const bool starts = s.kinds.startedPage(last_).has_value();
-  if (!starts && s.open && !s.open->ended && !s.done) s.open->addContent(line);
+  if (!starts && s.open && !s.open->ended && !s.done) s.addContent(line);
   const bool taken = take(last_, begin, end);
-  if (starts && s.open && s.open->begin == begin) s.open->addContent(line);
+  if (starts && s.open && s.open->begin == begin) s.addContent(line);
   return taken;
 }
 
@@ -505,7 +523,7 @@ void PageCutter::startPage1At(int64_t begin, std::string_view line) {
   s.passPartEnds(begin);
   if (s.done) return;
   s.start(1, begin);
-  if (s.keepRanges && s.open && s.open->begin == begin) s.open->addContent(line);
+  if (s.keepRanges && s.open && s.open->begin == begin) s.addContent(line);
 }
 
 void PageCutter::closeAt(int64_t end) { state_->close(end); }

@@ -27,8 +27,9 @@ namespace {
 
 #if defined(TAVRIN_BYTE_SEARCH_AVX2)
 // From at, a line start, 32 bytes at a time: the first line start whose first byte is
-// marked in firsts (or that follows a CR alone), and how many lines lie before it. Stops
-// short of the last 32 bytes, where the caller goes on line by line.
+// marked in firsts (or that follows a CR alone), and how many lines lie before it. Short
+// of the last 32 bytes it gives the start of the line after the last LF passed, so that
+// the caller goes on line by line from a line start, never from inside a line.
 __attribute__((target("avx2"))) const char* skipWide(const char* at, const char* end,
                                                      const std::string& bytes, int64_t& lines) {
   __m256i marked[8];
@@ -36,6 +37,7 @@ __attribute__((target("avx2"))) const char* skipWide(const char* at, const char*
   for (int i = 0; i < count; ++i) marked[i] = _mm256_set1_epi8(bytes[static_cast<std::size_t>(i)]);
   const __m256i lf = _mm256_set1_epi8('\n');
   const __m256i cr = _mm256_set1_epi8('\r');
+  const char* lineStart = at;
   for (; end - at > 32; at += 32) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
@@ -57,8 +59,9 @@ __attribute__((target("avx2"))) const char* skipWide(const char* at, const char*
       return at + k + 1;
     }
     lines += __builtin_popcount(lfMask);
+    if (lfMask != 0) lineStart = at + 32 - __builtin_clz(lfMask);
   }
-  return at;
+  return lineStart;
 }
 #endif
 

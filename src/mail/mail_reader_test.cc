@@ -278,5 +278,24 @@ TEST(MailReader, PassingOverLinesMeetsTheLinesThatReadingEveryLineMeets) {
   EXPECT_EQ(at, starts.size());
 }
 
+// Passing over 32 bytes at a time ends short of the buffer's end, inside a line: the lines
+// passed end at a line start all the same, so that a marked byte inside that line ("-" here)
+// never begins a line of its own.
+TEST(MailLines, PassingOverEndsAtALineStart) {
+  const std::string second = std::string(96, 'a') + "-b\n";
+  MemoryFileSystem fs;
+  fs.writeFile("in", "x\n" + second + "c");
+  std::unique_ptr<File> file = fs.openRead("in");
+  MailLines lines(*file, 4096);
+  std::array<bool, 256> firsts{};
+  for (char c : {'\r', '\n', 'F', '>', '-'}) firsts[static_cast<unsigned char>(c)] = true;
+  LinePiece piece;
+  ASSERT_TRUE(lines.next(piece));
+  EXPECT_EQ(lines.skipLines(firsts), second);
+  ASSERT_TRUE(lines.next(piece));
+  EXPECT_EQ(piece.text, "c");
+  EXPECT_EQ(piece.line, 3);
+}
+
 }  // namespace
 }  // namespace tavrin
