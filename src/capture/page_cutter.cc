@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 #include "capture/page_recovery.h"
 #include "common/list_lines.h"
@@ -58,6 +59,7 @@ struct Page {
   bool continued = false;   // its continuation line was read
   bool ended = false;       // its ending was read
   bool candidate = false;   // a later copy of a page whose kept copy was cut short
+  bool afterWhole = false;  // it started after a whole posting: a copy, or another posting's
   // Whole: its continuation line or its ending came before its part (or the next page) did.
   bool whole() const { return continued || ended; }
   // With ranges kept: its content so far, as the recovery page counts it; the CRC lags
@@ -144,12 +146,29 @@ struct Posting {
 
   bool replaced = false;  // a later copy took the place of one cut short
 
+  // The content of the kept page of that number, when there is one (with ranges kept).
+  const PageDigest* digestOf(int64_t number) {
+    for (; indexed < pages.size(); ++indexed) byNumber[pages[indexed].number] = indexed;
+    const auto it = byNumber.find(number);
+    return it == byNumber.end() ? nullptr : &pages[it->second].digest;
+  }
+  std::unordered_map<int64_t, std::size_t> byNumber;  // pages by number, up to indexed
+  std::size_t indexed = 0;
+
   CutPage cutPage(const Page& page) const {
     return {page.number,     index,        {page.begin, page.end},
             page.contentEnd, page.whole(), {page.length, page.crc}};
   }
 
+  int64_t wholePages = 0;  // pages kept whole
+
+  // Every page from 1 to its last is there whole, and its end was read.
+  bool whole() const {
+    return hasPage1 && ended && cutShort.empty() && wholePages == highest.number;
+  }
+
   void keepWhole(const Page& page) {
+    ++wholePages;
     auto after = runs.upper_bound(page.number);
     if (after != runs.begin()) {
       Run& before = std::prev(after)->second;
@@ -251,6 +270,8 @@ struct PageCutter::State {
   CutCapture cut;
   bool done = false;
   bool replacedBefore = false;  // an earlier posting had a copy replaced
+  bool afterWholeSeen = false;  // a page started after a whole posting
+  std::vector<Page> held;       // pages of another posting whose page 1 has not come
   // Where the parts of mail (or several inputs) end; a page ends there at the latest. The
   // caller's, which outlives the cutter: tens of thousands of inputs are not copied.
   const std::vector<int64_t>& partEnds;
@@ -311,12 +332,65 @@ struct PageCutter::State {
     takeStaged();
     open->end = end;
     if (open->contentEnd == 0) open->contentEnd = end;
+    if (open->afterWhole) {
+      const Page page = *open;
+      open.reset();
+      settleAfterWhole(page);
+      return;
+    }
     posting.keep(*open);
     open.reset();
   }
 
+  // A page read after a whole posting: a copy of that posting's page (its lines equal, or
+  // it is cut short and cannot be told apart), or a page of another posting, held until
+  // that posting's page 1 comes, which begins it.
+  void settleAfterWhole(const Page& page) {
+    const PageDigest* first = posting.digestOf(page.number);
+    if (first != nullptr &&
+        (!page.whole() || (first->length == page.length && first->crc == page.crc))) {
+      addSpan(posting.givenTwice, page.number, page.number);
+      noteCopy(page.number);
+      return;
+    }
+    if (page.number != 1) {
+      held.push_back(page);
+      return;
+    }
+    posting.addTo(cut, false);
+    replacedBefore = replacedBefore || posting.replaced;
+    posting = Posting(keepRanges, posting.index + 1);
+    keepFirstCopy(page);
+    // Its pages held came before its page 1.
+    if (!held.empty()) posting.outOfOrder = true;
+    for (const Page& h : held) keepFirstCopy(h);
+    held.clear();
+  }
+
+  void keepFirstCopy(Page page) {
+    page.afterWhole = false;
+    if (posting.has(page.number)) {
+      addSpan(posting.givenTwice, page.number, page.number);
+      return;
+    }
+    if (page.number < posting.lastFirstCopy) posting.outOfOrder = true;
+    posting.lastFirstCopy = page.number;
+    ++cut.report.found;
+    posting.keep(page);
+  }
+
   void start(int64_t number, int64_t begin) {
     close(begin);
+    if (!script && posting.whole()) {
+      // Whether it is a copy is told by its lines, which only the cutting with ranges
+      // counts: a reader in one pass reads the capture again so.
+      afterWholeSeen = true;
+      if (keepRanges) {
+        open = Page{number, begin};
+        open->afterWhole = true;
+        return;
+      }
+    }
     if (number == 1 && posting.hasPage1 && posting.ended) {
       if (script) {
         done = true;  // the extractor reads the first script only
@@ -460,7 +534,7 @@ bool PageCutter::sawRecoveryPage() const { return state_->sawRecovery; }
 
 bool PageCutter::reordered() const {
   return state_->posting.outOfOrder || state_->cut.report.outOfOrder || state_->posting.replaced ||
-         state_->replacedBefore;
+         state_->replacedBefore || state_->afterWholeSeen;
 }
 
 CutCapture PageCutter::finish(int64_t end) {
@@ -469,6 +543,9 @@ CutCapture PageCutter::finish(int64_t end) {
   s.endRecovery();
   s.close(end);
   s.posting.addTo(s.cut, true);
+  // Pages of another posting that never got its page 1 are left out.
+  for (const Page& h : s.held) addSpan(s.cut.report.withoutPage1, h.number, h.number);
+  normalize(s.cut.report.withoutPage1);
   normalize(s.cut.report.missing);
   normalize(s.cut.report.givenTwice);
   normalize(s.cut.report.givenTwiceWhole);
@@ -623,6 +700,11 @@ std::vector<std::string> reportLines(const CaptureReport& report,
                               single ? "; the first whole copy was used."
                                      : "; the first whole copies were used."));
   }
+  if (!report.withoutPage1.empty()) {
+    const bool single = onePage(report.withoutPage1);
+    addLines(lines, listLines(single ? "Without page 1: page " : "Without page 1: pages ",
+                              pageItems(report.withoutPage1), ", after a whole posting."));
+  }
   if (report.outOfOrder) lines.emplace_back("Out of order: read in page order.");
   if (report.endsAfter != 0) {
     lines.push_back("The capture ends after page " + std::to_string(report.endsAfter) + "; page " +
@@ -635,8 +717,8 @@ std::vector<std::string> reportLines(const CaptureReport& report,
 }
 
 bool reportsIncomplete(const CaptureReport& report) {
-  return !report.missing.empty() || !report.cutShort.empty() || report.endsAfter != 0 ||
-         report.endsInside != 0;
+  return !report.missing.empty() || !report.cutShort.empty() || !report.withoutPage1.empty() ||
+         report.endsAfter != 0 || report.endsInside != 0;
 }
 
 }  // namespace tavrin

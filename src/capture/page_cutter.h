@@ -47,6 +47,8 @@ struct CaptureReport {
   std::vector<PageSpan> missing;          // never started, though a later page did or was named
   std::vector<PageSpan> cutShort;         // pages, not the last, of which no copy is whole
   std::vector<PageSpan> givenTwice;       // started more than once, the first copy used
+  std::vector<PageSpan> withoutPage1;     // after a whole posting, pages of another posting
+                                          // whose page 1 never came: left out
   std::vector<PageSpan> givenTwiceWhole;  // started more than once, a later whole copy used
                                           // in place of a first copy cut short
   bool outOfOrder = false;                // the first copies did not stand in ascending order
