@@ -233,5 +233,68 @@ TEST(SeveralInputs, EmlFilesAreEachReadAsMailAndNamedByTheInputTheirPartsLieIn) 
   EXPECT_EQ(linesAfter(r.output, "Complete!"), report) << r.output;
 }
 
+// The transcript's lines run together, so that a question broken at the screen's edge reads
+// whole.
+std::string runTogether(const std::string& transcript) {
+  std::string all;
+  for (const std::string& line : transcriptLines(transcript)) all += line;
+  return all;
+}
+
+TEST(SeveralInputs, TheQuestionOfAFindBeyondTheFirstBytesNamesItsInput) {
+  TempDir dir;
+  std::string data;
+  for (int i = 0; i < 3000; ++i) data += static_cast<char>((i * 7919 + i / 13) % 256);
+  writeFile("data.bin", data);
+  ASSERT_EQ(runTavrin(runInDir(dir.path(),
+                               {"-s", "-R", "-p", "d", "-l", "20", "-r", "0", "-y", "data.bin"}))
+                .exitStatus,
+            0);
+  std::filesystem::remove("data.bin");
+  const auto page = [](const std::string& n) { return readFile("D" + n + ".BAS"); };
+  writeFile("a.txt", "No page here.\r\n");
+  writeFile("d.bas", page("R"));
+  struct Row {
+    std::vector<std::string> files;  // c.bas, then b.eml when given
+    std::string question;
+    int status;
+  };
+  const std::vector<Row> rows = {
+      // Page 1 missing, the recovery page there: the rest of the script is a find, and the
+      // byte is counted in its input.
+      {{"Junk line\r\n" + page("2") + page("3") + page("4")},
+       "The file c.bas holds a binary script from byte 12. Extract it (Y/N) [Y]? Y",
+       0},
+      // In mail, the message of its input.
+      {{page("4"), "From: Pat <pat@example.org>\nSubject: pages\n\n" + page("2") + page("3")},
+       "The mailbox b.eml holds a binary script in message 1. Extract it (Y/N) [Y]? Y",
+       0},
+      // Without the recovery page, a script without its page 1.
+      {{page("4")},
+       "The file c.bas holds part of a binary script without its page 1. Show what is "
+       "missing (Y/N) [Y]? Y",
+       1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.question);
+    writeFile("c.bas", row.files[0]);
+    std::vector<std::string> args = {"-y", "a.txt"};
+    if (row.files.size() > 1) {
+      writeFile("b.eml", row.files[1]);
+      args.push_back("b.eml");
+    }
+    args.push_back("c.bas");
+    if (row.status == 0) args.push_back("d.bas");
+    const RunResult r = runTavrin(runInDir(dir.path(), args));
+    EXPECT_EQ(r.exitStatus, row.status) << r.output;
+    EXPECT_NE(runTogether(r.output).find(row.question), std::string::npos) << r.output;
+    if (row.status == 0) {
+      EXPECT_EQ(readFile("DATA.BIN"), data);
+      std::filesystem::remove("DATA.BIN");
+    }
+    std::filesystem::remove("b.eml");
+  }
+}
+
 }  // namespace
 }  // namespace tavrin::testing

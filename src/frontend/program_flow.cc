@@ -143,7 +143,7 @@ ModeChoice chooseForSeveral(Console& console, FileSystem& fs, InputList list,
       choice.mode = Mode::ExtractScript;
       settings.markerPosition = script;
     } else {
-      const DeepCapture deep = proposeDeepCapture(console, fs, settings);
+      const DeepCapture deep = proposeDeepCapture(console, fs, settings, nullptr, &*choice.several);
       choice.withoutPage1 = deep.refused;
       choice.mode = deep.mode;
       if (deep.refused) choice.status = kErrorExitStatus;
