@@ -146,6 +146,13 @@ TEST(MailCapture, PagesCutShortSavedTwiceOrQuotedAreToldAndNeverRunIntoTheNextMa
     reply += "> " + page[1].substr(at, end - at);
     at = end;
   }
+  // The page of another posting: the same page-break lines, another text.
+  auto other = [](std::string p) {
+    for (std::size_t at = p.find("Room"); at != std::string::npos; at = p.find("Room", at)) {
+      p.replace(at, 4, "Desk");
+    }
+    return p;
+  };
   struct Row {
     std::string name;
     std::vector<std::string> bodies;
@@ -163,6 +170,16 @@ TEST(MailCapture, PagesCutShortSavedTwiceOrQuotedAreToldAndNeverRunIntoTheNextMa
        {page[0], page2Cut, page[2], page[3], page[1]},
        {"Read as mail: 5 messages.", "Given twice: page 2; the first whole copy was used."},
        0,
+       true},
+      {"a posting saved twice",
+       {page[0], page[1], page[2], page[3], page[0], page[1], page[2], page[3]},
+       {"Read as mail: 8 messages.", "Given twice: pages 1 to 4; the first copies were used."},
+       0,
+       true},
+      {"pages of another posting after a whole one",
+       {page[0], page[1], page[2], page[3], other(page[1]), other(page[2])},
+       {"Read as mail: 6 messages.", "Without page 1: pages 2 to 3, after a whole posting."},
+       1,
        true},
       {"a reply quoting a lost page",
        {page[0], reply, page[2], page[3]},

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 #include "capture/page_recovery.h"
 #include "common/list_lines.h"
@@ -58,16 +59,13 @@ struct Page {
   bool continued = false;   // its continuation line was read
   bool ended = false;       // its ending was read
   bool candidate = false;   // a later copy of a page whose kept copy was cut short
+  bool afterWhole = false;  // it started after a whole posting: a copy, or another posting's
   // Whole: its continuation line or its ending came before its part (or the next page) did.
   bool whole() const { return continued || ended; }
-  int64_t length = 0;  // with ranges kept: its content so far, as the recovery page counts it
+  // With ranges kept: its content so far, as the recovery page counts it; the CRC lags
+  // behind by the content staged in the cutter's State until the page closes.
+  int64_t length = 0;
   uint32_t crc = 0;
-
-  void addContent(std::string_view line) {
-    const std::string_view trimmed = rightTrim(line);
-    crc = crc32UpdateLine(crc, trimmed);
-    length += static_cast<int64_t>(trimmed.size()) + 1;
-  }
 };
 
 // Pages that stand one after another in the input with nothing between them are kept as
@@ -148,12 +146,29 @@ struct Posting {
 
   bool replaced = false;  // a later copy took the place of one cut short
 
+  // The content of the kept page of that number, when there is one (with ranges kept).
+  const PageDigest* digestOf(int64_t number) {
+    for (; indexed < pages.size(); ++indexed) byNumber[pages[indexed].number] = indexed;
+    const auto it = byNumber.find(number);
+    return it == byNumber.end() ? nullptr : &pages[it->second].digest;
+  }
+  std::unordered_map<int64_t, std::size_t> byNumber;  // pages by number, up to indexed
+  std::size_t indexed = 0;
+
   CutPage cutPage(const Page& page) const {
     return {page.number,     index,        {page.begin, page.end},
             page.contentEnd, page.whole(), {page.length, page.crc}};
   }
 
+  int64_t wholePages = 0;  // pages kept whole
+
+  // Every page from 1 to its last is there whole, and its end was read.
+  bool whole() const {
+    return hasPage1 && ended && cutShort.empty() && wholePages == highest.number;
+  }
+
   void keepWhole(const Page& page) {
+    ++wholePages;
     auto after = runs.upper_bound(page.number);
     if (after != runs.begin()) {
       Run& before = std::prev(after)->second;
@@ -255,6 +270,8 @@ struct PageCutter::State {
   CutCapture cut;
   bool done = false;
   bool replacedBefore = false;  // an earlier posting had a copy replaced
+  bool afterWholeSeen = false;  // a page started after a whole posting
+  std::vector<Page> held;       // pages of another posting whose page 1 has not come
   // Where the parts of mail (or several inputs) end; a page ends there at the latest. The
   // caller's, which outlives the cutter: tens of thousands of inputs are not copied.
   const std::vector<int64_t>& partEnds;
@@ -293,16 +310,87 @@ struct PageCutter::State {
     recovery.reset();
   }
 
+  // The open page's content not yet in its CRC: lines are gathered into long runs, which
+  // the CRC takes many times faster than one short line at a time.
+  std::string staged;
+  static constexpr std::size_t kStagedBytes = std::size_t{16} << 10;
+
+  void addContent(std::string_view line) {
+    const std::string_view trimmed = rightTrim(line);
+    staged.append(trimmed);
+    staged.push_back('\n');
+    open->length += static_cast<int64_t>(trimmed.size()) + 1;
+    if (staged.size() >= kStagedBytes) takeStaged();
+  }
+  void takeStaged() {
+    open->crc = crc32Update(open->crc, staged);
+    staged.clear();
+  }
+
   void close(int64_t end) {
     if (!open) return;
+    takeStaged();
     open->end = end;
     if (open->contentEnd == 0) open->contentEnd = end;
+    if (open->afterWhole) {
+      const Page page = *open;
+      open.reset();
+      settleAfterWhole(page);
+      return;
+    }
     posting.keep(*open);
     open.reset();
   }
 
+  // A page read after a whole posting: a copy of that posting's page (its lines equal, or
+  // it is cut short and cannot be told apart), or a page of another posting, held until
+  // that posting's page 1 comes, which begins it.
+  void settleAfterWhole(const Page& page) {
+    const PageDigest* first = posting.digestOf(page.number);
+    if (first != nullptr &&
+        (!page.whole() || (first->length == page.length && first->crc == page.crc))) {
+      addSpan(posting.givenTwice, page.number, page.number);
+      noteCopy(page.number);
+      return;
+    }
+    if (page.number != 1) {
+      held.push_back(page);
+      return;
+    }
+    posting.addTo(cut, false);
+    replacedBefore = replacedBefore || posting.replaced;
+    posting = Posting(keepRanges, posting.index + 1);
+    keepFirstCopy(page);
+    // Its pages held came before its page 1.
+    if (!held.empty()) posting.outOfOrder = true;
+    for (const Page& h : held) keepFirstCopy(h);
+    held.clear();
+  }
+
+  void keepFirstCopy(Page page) {
+    page.afterWhole = false;
+    if (posting.has(page.number)) {
+      addSpan(posting.givenTwice, page.number, page.number);
+      return;
+    }
+    if (page.number < posting.lastFirstCopy) posting.outOfOrder = true;
+    posting.lastFirstCopy = page.number;
+    ++cut.report.found;
+    posting.keep(page);
+  }
+
   void start(int64_t number, int64_t begin) {
     close(begin);
+    if (!script && posting.whole()) {
+      // Whether it is a copy is told by its lines, which only the cutting with ranges
+      // counts: a reader in one pass reads the capture again so.
+      afterWholeSeen = true;
+      if (keepRanges) {
+        open = Page{number, begin};
+        open->afterWhole = true;
+        return;
+      }
+    }
     if (number == 1 && posting.hasPage1 && posting.ended) {
       if (script) {
         done = true;  // the extractor reads the first script only
@@ -391,13 +479,17 @@ bool PageCutter::take(std::string_view line, int64_t begin, int64_t end) {
       takeRecoveryLine(line, last_, begin)) {
     return false;
   }
-  if (!s.keepRanges) return take(last_, begin, end);
+  if (!s.keepRanges) {
+    // Most lines are text, which the open page holds or not: the part ends were passed.
+    if (last_.kind == PageLineKind::Other) return !s.done && s.open && !s.open->candidate;
+    return take(last_, begin, end);
+  }
   // With ranges kept, each page's content is counted as it passes: the line that starts a
   // page is its first, its continuation line or its ending its last.
   const bool starts = s.kinds.startedPage(last_).has_value();
-  if (!starts && s.open && !s.open->ended && !s.done) s.open->addContent(line);
+  if (!starts && s.open && !s.open->ended && !s.done) s.addContent(line);
   const bool taken = take(last_, begin, end);
-  if (starts && s.open && s.open->begin == begin) s.open->addContent(line);
+  if (starts && s.open && s.open->begin == begin) s.addContent(line);
   return taken;
 }
 
@@ -431,7 +523,7 @@ void PageCutter::startPage1At(int64_t begin, std::string_view line) {
   s.passPartEnds(begin);
   if (s.done) return;
   s.start(1, begin);
-  if (s.keepRanges && s.open && s.open->begin == begin) s.open->addContent(line);
+  if (s.keepRanges && s.open && s.open->begin == begin) s.addContent(line);
 }
 
 void PageCutter::closeAt(int64_t end) { state_->close(end); }
@@ -442,7 +534,7 @@ bool PageCutter::sawRecoveryPage() const { return state_->sawRecovery; }
 
 bool PageCutter::reordered() const {
   return state_->posting.outOfOrder || state_->cut.report.outOfOrder || state_->posting.replaced ||
-         state_->replacedBefore;
+         state_->replacedBefore || state_->afterWholeSeen;
 }
 
 CutCapture PageCutter::finish(int64_t end) {
@@ -451,6 +543,9 @@ CutCapture PageCutter::finish(int64_t end) {
   s.endRecovery();
   s.close(end);
   s.posting.addTo(s.cut, true);
+  // Pages of another posting that never got its page 1 are left out.
+  for (const Page& h : s.held) addSpan(s.cut.report.withoutPage1, h.number, h.number);
+  normalize(s.cut.report.withoutPage1);
   normalize(s.cut.report.missing);
   normalize(s.cut.report.givenTwice);
   normalize(s.cut.report.givenTwiceWhole);
@@ -490,6 +585,18 @@ int64_t firstPagePosition(Console& console, LineReader& reader, int64_t markerPo
   return markerPosition;
 }
 
+void takeLinesBeforeFirstPage(Console& console, LineReader& reader, PageCutter& cutter,
+                              int64_t first) {
+  std::string_view line;
+  reader.seek(1);
+  while (reader.position() < first) {
+    console.throwIfEnding();
+    if (reader.next(line) == LineRead::None) break;
+    if (reader.lineStart() >= first || reader.position() > first) break;
+    cutter.takeRecoveryLine(line, classifyPageLine(line), reader.lineStart());
+  }
+}
+
 CutCapture cutCapture(Console& console, LineReader& reader, int64_t markerPosition,
                       CaptureFormat format, const std::vector<int64_t>& partEnds) {
   if (markerPosition != kNoScriptMarker) {
@@ -497,17 +604,10 @@ CutCapture cutCapture(Console& console, LineReader& reader, int64_t markerPositi
   }
   PageCutter cutter(format, true, partEnds);
   // A script's later pages may stand before its page 1, so the whole input is read; a
-  // message's first page marker is the first one in the input, and before it only a
-  // recovery page is looked for.
+  // message's first page marker is the first one in the input.
   const bool script = format == CaptureFormat::Script;
   std::string_view line;
-  reader.seek(1);
-  while (!script && reader.position() < markerPosition) {
-    console.throwIfEnding();
-    if (reader.next(line) == LineRead::None) break;
-    if (reader.lineStart() >= markerPosition || reader.position() > markerPosition) break;
-    cutter.takeRecoveryLine(line, classifyPageLine(line), reader.lineStart());
-  }
+  if (!script) takeLinesBeforeFirstPage(console, reader, cutter, markerPosition);
   reader.seek(script ? 1 : markerPosition);
   bool markerPassed = !script;
   while (!cutter.done()) {
@@ -600,6 +700,11 @@ std::vector<std::string> reportLines(const CaptureReport& report,
                               single ? "; the first whole copy was used."
                                      : "; the first whole copies were used."));
   }
+  if (!report.withoutPage1.empty()) {
+    const bool single = onePage(report.withoutPage1);
+    addLines(lines, listLines(single ? "Without page 1: page " : "Without page 1: pages ",
+                              pageItems(report.withoutPage1), ", after a whole posting."));
+  }
   if (report.outOfOrder) lines.emplace_back("Out of order: read in page order.");
   if (report.endsAfter != 0) {
     lines.push_back("The capture ends after page " + std::to_string(report.endsAfter) + "; page " +
@@ -612,8 +717,8 @@ std::vector<std::string> reportLines(const CaptureReport& report,
 }
 
 bool reportsIncomplete(const CaptureReport& report) {
-  return !report.missing.empty() || !report.cutShort.empty() || report.endsAfter != 0 ||
-         report.endsInside != 0;
+  return !report.missing.empty() || !report.cutShort.empty() || !report.withoutPage1.empty() ||
+         report.endsAfter != 0 || report.endsInside != 0;
 }
 
 }  // namespace tavrin

@@ -47,6 +47,8 @@ struct CaptureReport {
   std::vector<PageSpan> missing;          // never started, though a later page did or was named
   std::vector<PageSpan> cutShort;         // pages, not the last, of which no copy is whole
   std::vector<PageSpan> givenTwice;       // started more than once, the first copy used
+  std::vector<PageSpan> withoutPage1;     // after a whole posting, pages of another posting
+                                          // whose page 1 never came: left out
   std::vector<PageSpan> givenTwiceWhole;  // started more than once, a later whole copy used
                                           // in place of a first copy cut short
   bool outOfOrder = false;                // the first copies did not stand in ascending order
@@ -156,6 +158,11 @@ inline constexpr int64_t kNoScriptMarker = INT64_MAX;
 // before the marker (a page file's end mark) leaves the marker at the start of its line.
 int64_t firstPagePosition(Console& console, LineReader& reader, int64_t markerPosition,
                           CaptureFormat format);
+
+// Before a message's first page, which begins at first (as firstPagePosition gives it), only
+// a recovery page is looked for: its lines go to cutter's takeRecoveryLine.
+void takeLinesBeforeFirstPage(Console& console, LineReader& reader, PageCutter& cutter,
+                              int64_t first);
 
 // Reads the input and cuts it into its pages. A script's page 1
 // begins at firstPagePosition, where the marker was found, and the lines before it are

@@ -97,8 +97,8 @@ TEST(PageCutter, CutsPagesIntoPageOrderAndTellsWhatTheNumbersSay) {
        {{1}, {1, "b"}, {2}, {3}},
        {{1}, {2}, {3}},
        {"Given twice: page 1; the first copy was used."}},
-      {"later copies are not looked at",
-       {{1}, {2}, {3}, {2, "b"}},
+      {"a later copy of a whole posting's page",
+       {{1}, {2}, {3}, {2}},
        {{1}, {2}, {3}},
        {"Given twice: page 2; the first copy was used."}},
       {"missing", {{1}, {3}}, {{1}, {3}}, {"Missing: page 2."}},
@@ -180,6 +180,59 @@ TEST(PageCutter, CutsPagesIntoPageOrderAndTellsWhatTheNumbersSay) {
                                                    !c.report[0].starts_with("Given") &&
                                                    !c.report[0].starts_with("Out"));
     }
+  }
+}
+
+// After a whole posting, a page equal to that posting's page of its number is a copy; any
+// other page belongs to another posting, which begins at its page 1, and is left out when
+// that page 1 never comes.
+TEST(PageCutter, PagesAfterAWholePostingAreCopiesOrAnotherPostings) {
+  auto pages = [](std::initializer_list<std::pair<int, const char*>> list) {
+    std::string text;
+    for (const auto& [n, tag] : list) text += joinLines(messagePage(n, tag), "\r\n");
+    return text;
+  };
+  const std::string first = pages({{1, "a"}, {2, "a"}, {3, "a"}});
+  struct Case {
+    std::string name;
+    std::string capture;
+    std::string joined;
+    Lines report;
+    bool incomplete;
+  };
+  const std::vector<Case> cases = {
+      {"a posting given twice",
+       first + first,
+       first,
+       {"Given twice: pages 1 to 3; the first copies were used."},
+       false},
+      {"another posting without its page 1",
+       first + pages({{2, "b"}, {3, "b"}}),
+       first,
+       {"Without page 1: pages 2 to 3, after a whole posting."},
+       true},
+      {"another posting whose page 1 comes after its page 2",
+       first + pages({{2, "b"}, {1, "b"}, {3, "b"}}),
+       first + pages({{1, "b"}, {2, "b"}, {3, "b"}}),
+       {"Out of order: read in page order."},
+       false},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("capture.txt", c.capture);
+    auto fs = makePosixFileSystem();
+    LineReader in(*fs, "CAPTURE.TXT");
+    Console console(25, nullptr, &keys);
+    CutCapture cut = cutCapture(console, in, 1, CaptureFormat::Message);
+    std::string joined;
+    for (const ByteRange& r : cut.ranges) {
+      joined += c.capture.substr(static_cast<std::size_t>(r.begin - 1),
+                                 static_cast<std::size_t>(r.end - r.begin));
+    }
+    EXPECT_EQ(joined, c.joined);
+    EXPECT_EQ(reportLines(cut.report), c.report);
+    EXPECT_EQ(reportsIncomplete(cut.report), c.incomplete);
   }
 }
 

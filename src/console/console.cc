@@ -47,6 +47,17 @@ void Console::scrollUp() {
 // characters fills one row, and writeLine of it takes that one row only. The part of the
 // text that fits on the cursor's row goes into its cells in one loop.
 void Console::putText(std::string_view text) {
+  if (text.size() == 1 && !wrapPending_ && model_.cursorColumn < kScreenColumns) {
+    // One character short of the last column, as a spinner turns: no wrap can come of it.
+    model_.at(model_.cursorRow, model_.cursorColumn) =
+        Cell{static_cast<uint8_t>(text[0]), static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
+    ++model_.cursorColumn;
+    return;
+  }
+  putTextAcrossRows(text);
+}
+
+[[gnu::noinline]] void Console::putTextAcrossRows(std::string_view text) {
   const auto fg = static_cast<uint8_t>(fg_);
   const auto bg = static_cast<uint8_t>(bg_);
   while (!text.empty()) {

@@ -82,6 +82,7 @@ class Console {
 
  private:
   void putText(std::string_view text);
+  void putTextAcrossRows(std::string_view text);  // the general case of putText
   void newLine();
   void scrollUp();
 

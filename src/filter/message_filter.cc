@@ -1,8 +1,10 @@
 #include "filter/message_filter.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 
+#include "capture/page_recovery.h"
 #include "common/shared_tables.h"
 #include "common/text.h"
 #include "console/field_editor.h"
@@ -190,11 +192,13 @@ namespace {
 // copies stand in page order, as they nearly always do. False, with nothing left to rely
 // on in the output, as soon as a page stands before one of a lower number. sawRecovery
 // tells that a recovery page stands in the capture: the text written is then right only if
-// the pages check out against it.
+// the pages check out against it. A recovery page that stands before the first page is
+// known before any page is: the pages are then cut as cutCapture cuts them, every page's
+// content counted, and checked against it in this pass, the result in checked.
 bool filterInInputOrder(MessageFilter& filter, Console& console, FilterFiles files,
                         int64_t markerPosition, const std::vector<int64_t>& partEnds,
-                        CaptureReport& report, bool& sawRecovery) {
-  PageCutter cutter(CaptureFormat::Message, false, partEnds);
+                        CaptureReport& report, bool& sawRecovery,
+                        std::optional<CutCapture>& checked) {
   const int64_t first =
       firstPagePosition(console, files.in, markerPosition, CaptureFormat::Message);
   std::string_view line;
@@ -204,6 +208,9 @@ bool filterInInputOrder(MessageFilter& filter, Console& console, FilterFiles fil
     if (files.in.next(line) == LineRead::None || files.in.lineStart() >= first) break;
     if (isRecoveryFirstLine(line)) sawRecovery = true;
   }
+  const bool counting = sawRecovery;
+  PageCutter cutter(CaptureFormat::Message, counting, partEnds);
+  if (counting) takeLinesBeforeFirstPage(console, files.in, cutter, first);
   files.in.seek(first);
   for (;;) {
     console.throwIfEnding();
@@ -211,7 +218,7 @@ bool filterInInputOrder(MessageFilter& filter, Console& console, FilterFiles fil
     if (read == LineRead::None) break;
     // The cutter tells the line's kind once, for the filter too. Where a line stands
     // matters only where parts of mail end pages.
-    const bool inPage = partEnds.empty()
+    const bool inPage = partEnds.empty() && !counting
                             ? cutter.take(line)
                             : cutter.take(line, files.in.lineStart(), files.in.position());
     if (cutter.reordered()) return false;
@@ -222,7 +229,13 @@ bool filterInInputOrder(MessageFilter& filter, Console& console, FilterFiles fil
   }
   endLines(filter, files.out);
   sawRecovery = sawRecovery || cutter.sawRecoveryPage();
-  report = cutter.finish(files.in.position()).report;
+  if (counting) {
+    checked = cutter.finish(files.in.position());
+    applyRecoveryPage(console, files.in, CaptureFormat::Message, *checked);
+    report = checked->report;
+  } else {
+    report = cutter.finish(files.in.position()).report;
+  }
   return true;
 }
 
@@ -262,14 +275,17 @@ int filterMessage(Console& console, FileSystem& fs, const RunSettings& settings,
   MessageFilter filter;
   CaptureReport report;
   bool sawRecovery = false;
+  std::optional<CutCapture> checked;
   const bool inOrder =
       !inOrderOnly && filterInInputOrder(filter, console, {in, *out}, settings.markerPosition,
-                                         settings.partEnds, report, sawRecovery);
+                                         settings.partEnds, report, sawRecovery, checked);
   if (!inOrder || sawRecovery) {
     // The pages stand out of order, or are to be checked against their recovery page: the
-    // capture is cut again, in page order, every page's content counted.
-    CutCapture cut = cutCapture(console, in, settings.markerPosition, CaptureFormat::Message,
-                                settings.partEnds);
+    // capture is cut again, in page order, every page's content counted, unless the pass
+    // that wrote the text did that already.
+    CutCapture cut = checked ? std::move(*checked)
+                             : cutCapture(console, in, settings.markerPosition,
+                                          CaptureFormat::Message, settings.partEnds);
     // The text written in input order stands when no page was rebuilt and no line was read
     // by the mark that a posting with a recovery page does not have.
     const bool written = inOrder && cut.report.rebuilt == 0 && !filter.sawBlankMark;

@@ -3,6 +3,11 @@
 #include <array>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TAVRIN_CRC32_CLMUL 1
+#include <immintrin.h>
+#endif
+
 namespace tavrin {
 
 namespace {
@@ -28,8 +33,8 @@ constexpr Tables makeTables() {
 
 constexpr Tables kTables = makeTables();
 
-// The running value, without the final inversion.
-uint32_t update(uint32_t c, std::string_view bytes) {
+// The running value, without the final inversion, a table look-up a byte.
+uint32_t updateByTables(uint32_t c, std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t n = bytes.size();
   while (n >= 8) {
@@ -46,7 +51,96 @@ uint32_t update(uint32_t c, std::string_view bytes) {
   return c;
 }
 
+#if defined(TAVRIN_CRC32_CLMUL)
+// Whether the processor has carry-less multiplication (and SSE4.1 for the last step), asked once.
+const bool kHasClmul = [] {
+  __builtin_cpu_init();  // needed before main
+  return __builtin_cpu_supports("pclmul") != 0 && __builtin_cpu_supports("sse4.1") != 0;
+}();
+
+// The running value over size bytes, at least 64 and a multiple of 16, by folding: four
+// 128-bit lanes carried 64 bytes at a time by multiplying with x^(512+64) and x^512 modulo the
+// polynomial, folded into one lane, 16 bytes at a time for the rest, then reduced to 32 bits
+// (the constants are those powers of x, bit-reflected, and the Barrett pair for the
+// polynomial).
+__attribute__((target("pclmul,sse4.1"))) inline __m128i load(const char* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+// x carried over 128 bits (or 512, by the constant k) and added to next.
+__attribute__((target("pclmul,sse4.1"))) inline __m128i fold(__m128i k, __m128i x, __m128i next) {
+  const __m128i lo = _mm_clmulepi64_si128(x, k, 0x00);
+  const __m128i hi = _mm_clmulepi64_si128(x, k, 0x11);
+  return _mm_xor_si128(_mm_xor_si128(hi, lo), next);
+}
+
+__attribute__((target("pclmul,sse4.1"))) uint32_t foldBlocks(uint32_t c, const char* p,
+                                                             std::size_t size) {
+  alignas(16) static constexpr uint64_t k1k2[] = {0x0154442bd4, 0x01c6e41596};
+  alignas(16) static constexpr uint64_t k3k4[] = {0x01751997d0, 0x00ccaa009e};
+  alignas(16) static constexpr uint64_t k5k0[] = {0x0163cd6124, 0x0000000000};
+  alignas(16) static constexpr uint64_t poly[] = {0x01db710641, 0x01f7011641};
+  __m128i x1 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(c)));
+  __m128i x2 = load(p + 16);
+  __m128i x3 = load(p + 32);
+  __m128i x4 = load(p + 48);
+  p += 64;
+  size -= 64;
+
+  __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(k1k2));
+  while (size >= 64) {
+    x1 = fold(k, x1, load(p));
+    x2 = fold(k, x2, load(p + 16));
+    x3 = fold(k, x3, load(p + 32));
+    x4 = fold(k, x4, load(p + 48));
+    p += 64;
+    size -= 64;
+  }
+
+  k = _mm_load_si128(reinterpret_cast<const __m128i*>(k3k4));
+  x1 = fold(k, x1, x2);
+  x1 = fold(k, x1, x3);
+  x1 = fold(k, x1, x4);
+  while (size >= 16) {
+    x1 = fold(k, x1, load(p));
+    p += 16;
+    size -= 16;
+  }
+
+  // 128 bits to 64.
+  const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+  x2 = _mm_clmulepi64_si128(x1, k, 0x10);
+  x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), x2);
+  k = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(k5k0));
+  x2 = _mm_srli_si128(x1, 4);
+  x1 = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), k, 0x00);
+  x1 = _mm_xor_si128(x1, x2);
+
+  // Barrett reduction to 32 bits.
+  k = _mm_load_si128(reinterpret_cast<const __m128i*>(poly));
+  x2 = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), k, 0x10);
+  x2 = _mm_clmulepi64_si128(_mm_and_si128(x2, low32), k, 0x00);
+  x1 = _mm_xor_si128(x1, x2);
+  return static_cast<uint32_t>(_mm_extract_epi32(x1, 1));
+}
+#endif
+
+uint32_t update(uint32_t c, std::string_view bytes) {
+#if defined(TAVRIN_CRC32_CLMUL)
+  if (kHasClmul && bytes.size() >= 64) {
+    const std::size_t blocks = bytes.size() & ~std::size_t{15};
+    c = foldBlocks(c, bytes.data(), blocks);
+    bytes.remove_prefix(blocks);
+  }
+#endif
+  return updateByTables(c, bytes);
+}
+
 }  // namespace
+
+uint32_t crc32UpdateByTables(uint32_t crc, std::string_view bytes) {
+  return ~updateByTables(~crc, bytes);
+}
 
 uint32_t crc32Update(uint32_t crc, std::string_view bytes) { return ~update(~crc, bytes); }
 

@@ -8,8 +8,12 @@
 namespace tavrin {
 
 // The CRC of the bytes taken so far; crc32Update(0, "123456789") is 0xCBF43926.
-// Feeding a text in pieces gives the same value as feeding it whole.
+// Feeding a text in pieces gives the same value as feeding it whole. Long pieces are taken
+// 64 bytes at a time by carry-less multiplication where the processor has it.
 uint32_t crc32Update(uint32_t crc, std::string_view bytes);
+
+// The same, a table look-up a byte on any processor: the yardstick of the fast way.
+uint32_t crc32UpdateByTables(uint32_t crc, std::string_view bytes);
 
 inline uint32_t crc32Of(std::string_view bytes) { return crc32Update(0, bytes); }
 
