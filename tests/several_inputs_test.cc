@@ -3,6 +3,8 @@
 // their inputs, and the refusals.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -196,6 +198,13 @@ TEST(SeveralInputs, AMaildirOfQuotedPrintableAndBase64MessagesIsDecoded) {
       "Given twice: page 2, in 1700000104.host:2,; the first copy was used.",
       "Out of order: read in page order."};
   EXPECT_EQ(linesAfter(r.output, "Complete!"), report) << r.output;
+  // The machine-readable result counts the mail of every input too.
+  std::filesystem::remove("BOX.OUT");
+  r = runTavrin(runInDir(dir.path(), {"--json", "-y", "box"}));
+  EXPECT_EQ(nlohmann::json::parse(r.output)["mail"],
+            nlohmann::json::parse(R"({"messages":5,"quoted_printable":3,"base64":2,"flowed":0,
+                                      "unquoted":0,"not_decoded":0})"))
+      << r.output;
 
   // A script's pages the same way: page 2 first, page 1 twice.
   writeFile("plain.txt",
