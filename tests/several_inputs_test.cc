@@ -3,9 +3,13 @@
 // their inputs, and the refusals.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -145,6 +149,160 @@ TEST(SeveralInputs, TheFormatFoundFirstIsTheRunsAndInputsOfTheOtherAreLeftOut) {
   EXPECT_TRUE(transcriptHoldsLine(r.output, "Left out: m1.eml, a split message.")) << r.output;
   EXPECT_TRUE(transcriptHoldsLine(r.output, "Left out: m2.eml, a split message.")) << r.output;
   EXPECT_NE(r.output.find(" successfully extracted."), std::string::npos) << r.output;
+}
+
+// Mail saved one message a file: each input is read as mail of its own, its bodies
+// decoded, with the fixtures that Python's email package made from real pages.
+std::string mailFixture(const std::string& name) {
+  return sourceDir() + "/tests/fixtures/mail/" + name;
+}
+
+// The non-empty transcript lines after the first one that begins with result.
+std::vector<std::string> linesAfter(const std::string& transcript, const std::string& result) {
+  std::vector<std::string> after;
+  bool seen = false;
+  for (const std::string& line : transcriptLines(transcript)) {
+    if (seen && !line.empty()) after.push_back(line);
+    if (!seen && line.starts_with(result)) seen = true;
+  }
+  return after;
+}
+
+std::string withoutCr(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+// What the pages that were sent give, joined as they are in one file.
+std::string filteredSentPages(const std::string& dir) {
+  std::string all;
+  for (int page = 1; page <= 4; ++page) {
+    all += readFile(mailFixture("pages/FIELD" + std::to_string(page) + ".TV"));
+  }
+  return filteredAsOneFile(dir, all);
+}
+
+TEST(SeveralInputs, AMaildirOfQuotedPrintableAndBase64MessagesIsDecoded) {
+  TempDir dir;
+  const std::string expected = withoutCr(filteredSentPages(dir.path()));
+  std::filesystem::copy(mailFixture("field-maildir"), "box",
+                        std::filesystem::copy_options::recursive);
+  // Pages 3, 1, 2, 2, 4 by name, new/ and cur/ together; each message encoded.
+  RunResult r = runTavrin(runInDir(dir.path(), {"-y", "box"}));
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitStatus, 0) << r.output;
+  EXPECT_TRUE(withoutCr(readFile("BOX.OUT")) == expected) << readFile("BOX.OUT");
+  const std::vector<std::string> report = {
+      "Read as mail: 5 messages; 3 quoted-printable, 2 base64.",
+      "Given twice: page 2, in 1700000103.host:2,S,",
+      "Given twice: page 2, in 1700000104.host:2,; the first copy was used.",
+      "Out of order: read in page order."};
+  EXPECT_EQ(linesAfter(r.output, "Complete!"), report) << r.output;
+  // The machine-readable result counts the mail of every input too.
+  std::filesystem::remove("BOX.OUT");
+  r = runTavrin(runInDir(dir.path(), {"--json", "-y", "box"}));
+  EXPECT_EQ(nlohmann::json::parse(r.output)["mail"],
+            nlohmann::json::parse(R"({"messages":5,"quoted_printable":3,"base64":2,"flowed":0,
+                                      "unquoted":0,"not_decoded":0})"))
+      << r.output;
+
+  // A script's pages the same way: page 2 first, page 1 twice.
+  writeFile("plain.txt",
+            readFile(mailFixture("pages/TINY1.BAS")) + readFile(mailFixture("pages/TINY2.BAS")));
+  runTavrin(runInDir(dir.path(), {"-y", "plain.txt"}));
+  const std::string bytes = readFile("TINY.BIN");
+  std::filesystem::remove("TINY.BIN");
+  std::filesystem::copy(mailFixture("tiny-maildir"), "tiny",
+                        std::filesystem::copy_options::recursive);
+  r = runTavrin(runInDir(dir.path(), {"-y", "tiny"}));
+  EXPECT_EQ(r.exitStatus, 0) << r.output;
+  EXPECT_EQ(readFile("TINY.BIN"), bytes);
+  EXPECT_EQ(linesAfter(r.output, "TINY.BIN successfully extracted."),
+            (std::vector<std::string>{"Read as mail: 3 messages; 1 quoted-printable, 2 base64.",
+                                      "Out of order: read in page order."}))
+      << r.output;
+}
+
+TEST(SeveralInputs, EmlFilesAreEachReadAsMailAndNamedByTheInputTheirPartsLieIn) {
+  TempDir dir;
+  const std::string expected = withoutCr(filteredSentPages(dir.path()));
+  // One message with every page attached (several parts in one input), a plain page file
+  // between, and page 2 again in a message of its own, base64.
+  std::filesystem::copy_file(mailFixture("field-attached.eml"), "a1.eml");
+  writeFile("a2.txt", readFile(mailFixture("pages/FIELD3.TV")));
+  std::filesystem::copy_file(mailFixture("field-maildir/new/1700000104.host:2,"), "a3.eml");
+  RunResult r = runTavrin(runInDir(dir.path(), {"-y", "a3.eml", "a2.txt", "a1.eml"}));
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitStatus, 0) << r.output;
+  // Taken by name: a1.eml's parts first, then a2.txt, then a3.eml.
+  EXPECT_TRUE(withoutCr(readFile("A1.OUT")) == expected) << r.output;
+  const std::vector<std::string> report = {
+      "Read as mail: 2 messages; 5 base64.", "Given twice: page 2, in a1.eml and a3.eml",
+      "Given twice: page 3, in a1.eml and a2.txt; the first copies were used."};
+  EXPECT_EQ(linesAfter(r.output, "Complete!"), report) << r.output;
+}
+
+// The transcript's lines run together, so that a question broken at the screen's edge reads
+// whole.
+std::string runTogether(const std::string& transcript) {
+  std::string all;
+  for (const std::string& line : transcriptLines(transcript)) all += line;
+  return all;
+}
+
+TEST(SeveralInputs, TheQuestionOfAFindBeyondTheFirstBytesNamesItsInput) {
+  TempDir dir;
+  std::string data;
+  for (int i = 0; i < 3000; ++i) data += static_cast<char>((i * 7919 + i / 13) % 256);
+  writeFile("data.bin", data);
+  ASSERT_EQ(runTavrin(runInDir(dir.path(),
+                               {"-s", "-R", "-p", "d", "-l", "20", "-r", "0", "-y", "data.bin"}))
+                .exitStatus,
+            0);
+  std::filesystem::remove("data.bin");
+  const auto page = [](const std::string& n) { return readFile("D" + n + ".BAS"); };
+  writeFile("a.txt", "No page here.\r\n");
+  writeFile("d.bas", page("R"));
+  struct Row {
+    std::vector<std::string> files;  // c.bas, then b.eml when given
+    std::string question;
+    int status;
+  };
+  const std::vector<Row> rows = {
+      // Page 1 missing, the recovery page there: the rest of the script is a find, and the
+      // byte is counted in its input.
+      {{"Junk line\r\n" + page("2") + page("3") + page("4")},
+       "The file c.bas holds a binary script from byte 12. Extract it (Y/N) [Y]? Y",
+       0},
+      // In mail, the message of its input.
+      {{page("4"), "From: Pat <pat@example.org>\nSubject: pages\n\n" + page("2") + page("3")},
+       "The mailbox b.eml holds a binary script in message 1. Extract it (Y/N) [Y]? Y",
+       0},
+      // Without the recovery page, a script without its page 1.
+      {{page("4")},
+       "The file c.bas holds part of a binary script without its page 1. Show what is "
+       "missing (Y/N) [Y]? Y",
+       1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.question);
+    writeFile("c.bas", row.files[0]);
+    std::vector<std::string> args = {"-y", "a.txt"};
+    if (row.files.size() > 1) {
+      writeFile("b.eml", row.files[1]);
+      args.push_back("b.eml");
+    }
+    args.push_back("c.bas");
+    if (row.status == 0) args.push_back("d.bas");
+    const RunResult r = runTavrin(runInDir(dir.path(), args));
+    EXPECT_EQ(r.exitStatus, row.status) << r.output;
+    EXPECT_NE(runTogether(r.output).find(row.question), std::string::npos) << r.output;
+    if (row.status == 0) {
+      EXPECT_EQ(readFile("DATA.BIN"), data);
+      std::filesystem::remove("DATA.BIN");
+    }
+    std::filesystem::remove("b.eml");
+  }
 }
 
 }  // namespace

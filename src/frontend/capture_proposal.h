@@ -7,6 +7,7 @@
 
 #include "common/run_settings.h"
 #include "console/console.h"
+#include "frontend/input_list.h"
 #include "mail/mail_view.h"
 #include "textio/file_name.h"
 #include "textio/file_system.h"
@@ -29,7 +30,12 @@ struct DeepCapture {
 // write the file.
 // For mail (read as the text of its parts), the question names the message instead:
 // "This mailbox holds a binary script in message 3. Extract it (Y/N) [Y]? ".
+// For several inputs read as one (settings.partEnds their parts' ends), the question names
+// the input the find lies in, and the byte or the message is counted in that input: "The
+// file notes.txt holds a binary script from byte 812. ...", "The mailbox msg3.eml holds a
+// binary script in message 1. ...", "The file PG2.BAS holds part of a binary script
+// without its page 1. ...".
 DeepCapture proposeDeepCapture(Console& console, FileSystem& fs, RunSettings& settings,
-                               const MailInput* mail = nullptr);
+                               const MailInput* mail = nullptr, const InputList* several = nullptr);
 
 }  // namespace tavrin

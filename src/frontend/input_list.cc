@@ -54,6 +54,30 @@ std::string InputList::path(std::size_t i) const {
 
 std::string_view InputList::baseName(std::size_t i) const { return baseOf(name(i)); }
 
+std::size_t InputList::inputOfPart(std::size_t part, const std::vector<int64_t>& partEnds) const {
+  if (inputEnds.empty() || part >= partEnds.size()) return part;
+  return static_cast<std::size_t>(
+      std::lower_bound(inputEnds.begin(), inputEnds.end(), partEnds[part]) - inputEnds.begin());
+}
+
+std::size_t InputList::inputAt(int64_t position, const std::vector<int64_t>& partEnds) const {
+  const std::vector<int64_t>& ends = inputEnds.empty() ? partEnds : inputEnds;
+  return static_cast<std::size_t>(std::upper_bound(ends.begin(), ends.end(), position) -
+                                  ends.begin());
+}
+
+int64_t InputList::byteInInput(int64_t position, const std::vector<int64_t>& partEnds) const {
+  const std::vector<int64_t>& ends = inputEnds.empty() ? partEnds : inputEnds;
+  const std::size_t input = inputAt(position, partEnds);
+  return input == 0 || input > ends.size() ? position : position - ends[input - 1] + 1;
+}
+
+int32_t InputList::messageAt(int64_t position, const std::vector<int64_t>& partEnds) const {
+  const std::size_t part = static_cast<std::size_t>(
+      std::upper_bound(partEnds.begin(), partEnds.end(), position) - partEnds.begin());
+  return part < partMessages.size() ? partMessages[part] : 0;
+}
+
 bool nameBefore(std::string_view a, std::string_view b) {
   std::size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "mail/mail_reader.h"
 #include "textio/file_system.h"
 
 namespace tavrin {
@@ -25,6 +26,22 @@ struct InputList {
   };
   std::vector<Entry> files;    // in the order they are read, as their names stand in names
   std::string directoryGiven;  // the first directory among the words, "" when none
+
+  // What reading them as one capture found (joinSeveral). The 1-based position after each
+  // input in the joined text; empty while each input is one part, whose end is its own.
+  std::vector<int64_t> inputEnds;
+  // The message each part belongs to, 0 outside mail; parts past its end are no mail.
+  std::vector<int32_t> partMessages;
+  std::optional<MailCounts> mail;  // the inputs read as mail, all of them counted together
+
+  // The input that part (an index into partEnds) lies in.
+  std::size_t inputOfPart(std::size_t part, const std::vector<int64_t>& partEnds) const;
+  // The input that the 1-based position lies in (size() past the end), and the position's
+  // byte in that input (1 for its first).
+  std::size_t inputAt(int64_t position, const std::vector<int64_t>& partEnds) const;
+  int64_t byteInInput(int64_t position, const std::vector<int64_t>& partEnds) const;
+  // The message that the 1-based position lies in, 0 outside mail.
+  int32_t messageAt(int64_t position, const std::vector<int64_t>& partEnds) const;
 
   std::size_t size() const { return files.size(); }
   // The name of file i in its directory.

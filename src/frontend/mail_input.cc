@@ -5,7 +5,9 @@
 #include "capture/capture_search.h"
 #include "frontend/classification.h"
 #include "textio/byte_reader.h"
+#include "textio/file_errors.h"
 #include "textio/file_name.h"
+#include "textio/joined_inputs.h"
 #include "textio/line_reader.h"
 
 namespace tavrin {
@@ -14,6 +16,15 @@ namespace {
 
 FileName inputFileName(const RunSettings& settings) {
   return {settings.inputName, settings.inputSpelling};
+}
+
+void addCounts(MailCounts& to, const MailCounts& c) {
+  to.messages += c.messages;
+  to.quotedPrintable += c.quotedPrintable;
+  to.base64 += c.base64;
+  to.flowed += c.flowed;
+  to.unquoted += c.unquoted;
+  to.notDecoded += c.notDecoded;
 }
 
 }  // namespace
@@ -56,6 +67,42 @@ std::optional<Mode> findInMailText(Console& console, FileSystem& fs, RunSettings
   }
   settings.markerPosition = position;
   return mode;
+}
+
+int64_t joinSeveral(FileSystem& fs, InputList& list, RunSettings& settings) {
+  std::vector<char> chunk(kCopyChunk);
+  list.partMessages.clear();
+  list.mail.reset();
+  const auto asMail = [&](std::size_t i, File& input, File& joined, int64_t& at,
+                          std::vector<int64_t>& ends) {
+    const std::string name = list.path(i);
+    MailText mail;
+    try {
+      mail = readMail(fs, input);
+    } catch (const FileSystemError& e) {
+      throw FileError(e.kind(), FileAction::Reading, name);
+    }
+    if (!mail.isMail) return false;
+    if (!list.mail) list.mail.emplace();
+    addCounts(*list.mail, mail.counts);
+    // The parts before, of inputs that are no mail, belong to no message.
+    list.partMessages.resize(ends.size(), 0);
+    File& text = mail.text(input);
+    for (const MailPart& part : mail.parts) {
+      const int64_t begin = at;
+      at += copyRange(text, part.begin, part.end, joined, at, chunk, name);
+      // A part's last line ends there, as the input's does.
+      if (at > begin) at = endLineAt(joined, at, name);
+      ends.push_back(at + 1);
+      list.partMessages.push_back(part.message);
+    }
+    return true;
+  };
+  const int64_t length = joinInputs(
+      fs, list.size(), [&list](std::size_t i) { return list.path(i); }, settings.inputSpelling,
+      settings.partEnds, asMail, &list.inputEnds);
+  settings.mailLine = list.mail ? readAsMailLine(*list.mail) : std::string();
+  return length;
 }
 
 void readInputAsItIs(FileSystem& fs, RunSettings& settings, MailInput* mail) noexcept {

@@ -8,6 +8,7 @@
 
 #include "common/run_settings.h"
 #include "console/console.h"
+#include "frontend/input_list.h"
 #include "mail/mail_view.h"
 #include "textio/file_system.h"
 
@@ -28,5 +29,12 @@ std::optional<Mode> findInMailText(Console& console, FileSystem& fs, RunSettings
 // The input is read as its own bytes again (the copy of an input read in order only stands
 // in for it again), and settings forget the mail. Nothing for no mail.
 void readInputAsItIs(FileSystem& fs, RunSettings& settings, MailInput* mail) noexcept;
+
+// Several inputs joined into one capture that stands in for settings.inputSpelling, one
+// opened at a time, each read as mail where it is mail (the text of its parts, headers left
+// out) and as its own bytes elsewhere, the end of each input and of each part a page end:
+// sets settings.partEnds and settings.mailLine (counted over all inputs) and list's
+// inputEnds, partMessages and mail. Gives the length of the joined text.
+int64_t joinSeveral(FileSystem& fs, InputList& list, RunSettings& settings);
 
 }  // namespace tavrin

@@ -18,7 +18,6 @@
 #include "frontend/settings_prompts.h"
 #include "split/message_splitter.h"
 #include "textio/error_report.h"
-#include "textio/joined_inputs.h"
 
 namespace tavrin {
 
@@ -105,6 +104,18 @@ void nameAfterFirstPage(const std::vector<uint8_t>& formats, Mode mode, const In
   }
 }
 
+// The formats each input holds pages of, from those of its parts.
+std::vector<uint8_t> formatsByInput(const std::vector<uint8_t>& parts, const InputList& list,
+                                    const RunSettings& settings) {
+  if (list.inputEnds.empty()) return parts;
+  std::vector<uint8_t> inputs(list.size());
+  for (std::size_t part = 0; part < parts.size(); ++part) {
+    const std::size_t input = list.inputOfPart(part, settings.partEnds);
+    if (input < inputs.size()) inputs[input] |= parts[part];
+  }
+  return inputs;
+}
+
 // The run on several inputs, read as one capture: the first bytes, then the whole of it
 // searched, tell a capture; anything else is no input for encoding or wrapping.
 ModeChoice chooseForSeveral(Console& console, FileSystem& fs, InputList list,
@@ -115,9 +126,7 @@ ModeChoice chooseForSeveral(Console& console, FileSystem& fs, InputList list,
                                                         : std::string("-");
   settings.inputName = upperCase(settings.inputSpelling);
   // The end of each input ends a page, as the end of a part of mail does.
-  const int64_t length = joinInputs(
-      fs, list.size(), [&list](std::size_t i) { return list.path(i); }, settings.inputSpelling,
-      settings.partEnds);
+  const int64_t length = joinSeveral(fs, list, settings);
   console.writeLine();
   deriveNames(settings);
   ModeChoice choice;
@@ -134,14 +143,15 @@ ModeChoice chooseForSeveral(Console& console, FileSystem& fs, InputList list,
       choice.mode = Mode::ExtractScript;
       settings.markerPosition = script;
     } else {
-      const DeepCapture deep = proposeDeepCapture(console, fs, settings);
+      const DeepCapture deep = proposeDeepCapture(console, fs, settings, nullptr, &*choice.several);
       choice.withoutPage1 = deep.refused;
       choice.mode = deep.mode;
       if (deep.refused) choice.status = kErrorExitStatus;
     }
     if (choice.mode) {
-      noteLeftOut(formats.parts, *choice.mode, choice);
-      nameAfterFirstPage(formats.parts, *choice.mode, *choice.several, settings);
+      const std::vector<uint8_t> byInput = formatsByInput(formats.parts, *choice.several, settings);
+      noteLeftOut(byInput, *choice.mode, choice);
+      nameAfterFirstPage(byInput, *choice.mode, *choice.several, settings);
     }
     if (choice.mode || choice.withoutPage1) return choice;
   }
@@ -243,13 +253,15 @@ int runChosen(Console& console, FileSystem& fs, bool screenIsTerminal, Choose ch
       ModeChoice choice = choose(settings);
       several = std::move(choice.several);
       if (several) {
-        settings.nameOfInput = [&several](std::size_t input) {
-          return std::string(several->baseName(input));
+        // The cutter names parts: each is named by the input it lies in.
+        settings.nameOfInput = [&several, &settings](std::size_t part) {
+          return std::string(several->baseName(several->inputOfPart(part, settings.partEnds)));
         };
       }
       int status = choice.status;
       mail = choice.mail;
       if (mail) r.mail = mail->counts();
+      if (several && several->mail) r.mail = several->mail;
       r.withoutPage1 = choice.withoutPage1;
       if (choice.mode) {
         r.mode = choice.mode;
