@@ -520,10 +520,33 @@ TEST(RecoveryPageReading, TheTrailingBlankMarkIsNotReadInAPostingWithARecoveryPa
   std::string recoveryText;
   for (const std::string& line : recoveryPageLines(recorder.finish(PostingFormat::Message, "T")))
     recoveryText += line + "\r\n";
-  EXPECT_EQ(readCapture(false, pageText).result, "joined_\r\nhere\r\n");
-  const Read read = readCapture(false, pageText + recoveryText);
-  EXPECT_EQ(read.report, std::vector<std::string>{});
-  EXPECT_EQ(read.result, "joinedhere\r\n");
+  // A recovery page whose own CRC fails is not used, and the run reads the mark as
+  // without it, wherever the recovery page stands.
+  std::string damagedText = recoveryText;
+  const std::size_t crcDigit = damagedText.rfind("\r\n") - 1;
+  damagedText[crcDigit] = damagedText[crcDigit] == '0' ? '1' : '0';
+  const std::string notUsed = "The recovery page is damaged; not used.";
+  const struct {
+    const char* what;
+    std::string capture;
+    std::vector<std::string> report;
+    std::string result;
+  } cases[] = {
+      {"no recovery page", pageText, {}, "joined_\r\nhere\r\n"},
+      {"the recovery page after the page", pageText + recoveryText, {}, "joinedhere\r\n"},
+      {"the recovery page first", recoveryText + pageText, {}, "joinedhere\r\n"},
+      {"a damaged recovery page after the page",
+       pageText + damagedText,
+       {notUsed},
+       "joined_\r\nhere\r\n"},
+      {"a damaged recovery page first", damagedText + pageText, {notUsed}, "joined_\r\nhere\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Read read = readCapture(false, c.capture);
+    EXPECT_EQ(read.report, c.report);
+    EXPECT_EQ(read.result, c.result);
+  }
 }
 
 }  // namespace

@@ -286,9 +286,13 @@ int filterMessage(Console& console, FileSystem& fs, const RunSettings& settings,
     CutCapture cut = checked ? std::move(*checked)
                              : cutCapture(console, in, settings.markerPosition,
                                           CaptureFormat::Message, settings.partEnds);
+    // Only a recovery page in use tells that the pages are newer than the trailing-blank
+    // mark; one that is not used leaves the run as without it, the mark read.
+    const bool readsBlankMark = cut.report.recovery != CaptureReport::Recovery::Used;
     // The text written in input order stands when no page was rebuilt and no line was read
     // by the mark that a posting with a recovery page does not have.
-    const bool written = inOrder && cut.report.rebuilt == 0 && !filter.sawBlankMark;
+    const bool written =
+        inOrder && cut.report.rebuilt == 0 && (readsBlankMark || !filter.sawBlankMark);
     if (!written) {
       if (!inOrderOnly) {
         out->close();
@@ -297,7 +301,7 @@ int filterMessage(Console& console, FileSystem& fs, const RunSettings& settings,
       }
       PageLines pages(in, std::move(cut.ranges), std::move(cut.rebuilt), cut.rebuiltLineEnd);
       filter = MessageFilter{};
-      filter.readsBlankMark = cut.recoveryPages.empty();
+      filter.readsBlankMark = readsBlankMark;
       filterLines(filter, console, pages, *out);
     }
     report = std::move(cut.report);
