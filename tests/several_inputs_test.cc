@@ -226,19 +226,22 @@ TEST(SeveralInputs, AMaildirOfQuotedPrintableAndBase64MessagesIsDecoded) {
 TEST(SeveralInputs, EmlFilesAreEachReadAsMailAndNamedByTheInputTheirPartsLieIn) {
   TempDir dir;
   const std::string expected = withoutCr(filteredSentPages(dir.path()));
-  // One message with every page attached (several parts in one input), a plain page file
-  // between, and page 2 again in a message of its own, base64.
+  // A plain page file first, then one message with every page attached (several parts in
+  // one input), page 2 again in a message of its own (base64), and a message with a
+  // script's pages attached.
+  writeFile("a0.txt", readFile(mailFixture("pages/FIELD3.TV")));
   std::filesystem::copy_file(mailFixture("field-attached.eml"), "a1.eml");
-  writeFile("a2.txt", readFile(mailFixture("pages/FIELD3.TV")));
   std::filesystem::copy_file(mailFixture("field-maildir/new/1700000104.host:2,"), "a3.eml");
-  RunResult r = runTavrin(runInDir(dir.path(), {"-y", "a3.eml", "a2.txt", "a1.eml"}));
+  std::filesystem::copy_file(mailFixture("tiny-attached.eml"), "t.eml");
+  RunResult r = runTavrin(runInDir(dir.path(), {"-y", "a3.eml", "t.eml", "a0.txt", "a1.eml"}));
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitStatus, 0) << r.output;
-  // Taken by name: a1.eml's parts first, then a2.txt, then a3.eml.
-  EXPECT_TRUE(withoutCr(readFile("A1.OUT")) == expected) << r.output;
+  // Taken by name: a0.txt, a1.eml's parts, a3.eml, t.eml.
+  EXPECT_TRUE(withoutCr(readFile("A0.OUT")) == expected) << r.output;
   const std::vector<std::string> report = {
-      "Read as mail: 2 messages; 5 base64.", "Given twice: page 2, in a1.eml and a3.eml",
-      "Given twice: page 3, in a1.eml and a2.txt; the first copies were used."};
+      "Read as mail: 3 messages; 7 base64.", "Given twice: page 2, in a1.eml and a3.eml",
+      "Given twice: page 3, in a0.txt and a1.eml; the first copies were used.",
+      "Out of order: read in page order.", "Left out: t.eml, a binary script."};
   EXPECT_EQ(linesAfter(r.output, "Complete!"), report) << r.output;
 }
 
