@@ -2,18 +2,20 @@
 // encoder made from the fuzz bytes, all on an in-memory file system. Every run starts in a
 // directory that already holds a file and links named like common outputs (one of them
 // pointing at a file elsewhere, one dangling). Whatever a capture holds, the run ends with
-// one of its closing lines, followed by what the page numbers told; a file or link that was
-// there changes only when the extraction succeeds (the answer to the replace question is Y
-// for inputs of odd length), and then only the one it names, which becomes a plain file;
-// nothing elsewhere changes, at most one entry is added, no file is left open and the
-// capture itself is never changed. A script the encoder wrote, its pages joined with mail
-// between them, extracts to exactly the bytes it was made from (in the place of a link of
-// that name), with nothing said after the success line; whole pages in order are not cut
-// at all; and the pages shuffled extract to the same bytes.
+// one of its closing lines, followed by what the page numbers told, or with a failure of
+// the file system for the error report (a directory under the script's name); a file or
+// link that was there changes only when the extraction succeeds (the answer to the replace
+// question is Y for inputs of odd length), and then only the one it names, which becomes a
+// plain file; nothing elsewhere changes, at most one entry is added, no file is left open
+// and the capture itself is never changed. A script the encoder wrote, its pages joined
+// with mail between them, extracts to exactly the bytes it was made from (in the place of
+// a link of that name), with nothing said after the success line; whole pages in order are
+// not cut at all; and the pages shuffled extract to the same bytes.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,8 @@
 #include "format/script_format.h"
 #include "fuzz_support.h"
 #include "support/memory_file_system.h"
+#include "textio/error_report.h"
+#include "textio/file_errors.h"
 #include "textio/line_reader.h"
 #include "whole_pages.h"
 
@@ -69,6 +73,9 @@ void prepare(MemoryFileSystem& disk, const std::string& capture) {
 struct Outcome {
   int status = -1;
   std::string screen;
+  // A failure of the file system that the run handed on to the error report (a directory
+  // under the rebuilt file's name), which then ends the program with status 1.
+  std::optional<tavrin::FileError> fileFailure;
 };
 
 Outcome extract(MemoryFileSystem& disk, const std::string& capture, tavrin::Console& console) {
@@ -76,7 +83,12 @@ Outcome extract(MemoryFileSystem& disk, const std::string& capture, tavrin::Cons
   settings.inputName = kCapture;
   settings.markerPosition = markerOf(capture);
   Outcome out;
-  { out.status = tavrin::extractScript(console, disk, settings); }
+  try {
+    out.status = tavrin::extractScript(console, disk, settings);
+  } catch (const tavrin::FileError& e) {
+    out.status = tavrin::kErrorExitStatus;
+    out.fileFailure = e;
+  }
   out.screen = screenText(console);
   return out;
 }
@@ -118,6 +130,13 @@ void arbitraryCapture(const std::string& capture) {
   tavrin::Console console(25, nullptr, &keys);
   const Outcome run = extract(disk, capture, console);
   check(run.status == 0 || run.status == 1, "unexpected exit status");
+  if (run.fileFailure) {
+    // A name no file can have is the script's fault, told in the run's own closing line.
+    check(run.fileFailure->kind() != tavrin::FileFailure::BadName,
+          "a bad name went to the error report: " + run.fileFailure->message());
+    checkLeft(disk, before, run);
+    return;
+  }
   // After the result line, one row or more for each line of what the page numbers told.
   std::vector<std::string> said;
   {
