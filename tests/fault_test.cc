@@ -23,14 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-RunOptions runIn(const std::string& dir, std::vector<std::string> args, std::string input = {}) {
-  RunOptions options;
-  options.args = std::move(args);
-  options.dir = dir;
-  options.input = std::move(input);
-  return options;
-}
-
 bool holdsLine(const std::string& transcript, const std::string& line) {
   for (const auto& l : transcriptLines(transcript)) {
     if (l == line) return true;
@@ -78,8 +70,8 @@ struct Inputs {
     TempDir dir;
     writeFile("data.bin", binary);
     writeFile("notes.txt", text);
-    EXPECT_EQ(runTavrin(runIn(dir.path(), {"data.bin"}, scriptAnswers)).exitStatus, 0);
-    EXPECT_EQ(runTavrin(runIn(dir.path(), {"notes.txt"}, messageAnswers)).exitStatus, 0);
+    EXPECT_EQ(runTavrin(runInDir(dir.path(), {"data.bin"}, scriptAnswers)).exitStatus, 0);
+    EXPECT_EQ(runTavrin(runInDir(dir.path(), {"notes.txt"}, messageAnswers)).exitStatus, 0);
     script = joinedPages(dir.path(), "DATA", ".BAS");
     message = joinedPages(dir.path(), "NOTES", ".TV");
   }
@@ -112,7 +104,7 @@ TEST(Faults, InputThatCannotBeOpenedEndsWithTheReport) {
     SCOPED_TRACE(c.typed + (c.args.empty() ? "" : c.args[0]));
     TempDir dir;
     fs::create_directory("folder");
-    RunResult r = runTavrin(runIn(dir.path(), c.args, c.typed));
+    RunResult r = runTavrin(runInDir(dir.path(), c.args, c.typed));
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_EQ(lastLine(r.output), c.report) << r.output;
@@ -129,7 +121,7 @@ TEST(Faults, ANamedPipeIsReadAsItComesAndNeverWaitedForAsAnOutput) {
   // An input pipe is waited on until a writer comes; one that writes nothing is an empty
   // file: not found, and then the answers end at the prompt.
   RunOptions options =
-      runIn(dir.path(), {"-c", "(sleep 0.2; : >pipe) & \"$T\" pipe; s=$?; wait; exit $s"});
+      runInDir(dir.path(), {"-c", "(sleep 0.2; : >pipe) & \"$T\" pipe; s=$?; wait; exit $s"});
   options.env.push_back("T=" + tavrinBinary());
   options.timeout = std::chrono::seconds(10);
   RunResult r = runPiped("/bin/sh", options);
@@ -139,7 +131,7 @@ TEST(Faults, ANamedPipeIsReadAsItComesAndNeverWaitedForAsAnOutput) {
 
   writeFile("notes.txt", "Some notes\r\n");
   ASSERT_EQ(mkfifo("NOTES1.TV", 0644), 0);
-  options = runIn(dir.path(), {"notes.txt"});
+  options = runInDir(dir.path(), {"notes.txt"});
   options.timeout = std::chrono::seconds(10);
   r = runTavrin(options);
   ASSERT_FALSE(r.timedOut);
@@ -156,7 +148,7 @@ TEST(Faults, UnreadableInputEndsWithTheReport) {
   chmod("locked.txt", 0);
   const std::string path = dir.path();
   const int result = runUnprivileged([&path] {
-    RunResult r = runTavrin(runIn(path, {"locked.txt"}));
+    RunResult r = runTavrin(runInDir(path, {"locked.txt"}));
     if (r.exitStatus == 126 || r.exitStatus == 127) return 10;  // the program is out of reach
     return r.exitStatus == 1 &&
                    lastLine(r.output) == "Permission denied while opening LOCKED.TXT" &&
@@ -198,7 +190,7 @@ std::vector<WriteCase> writeCases(const Inputs& in = inputs()) {
 std::vector<std::string> cleanRun(const WriteCase& c) {
   TempDir dir;
   writeFile(c.input, c.bytes);
-  EXPECT_EQ(runTavrin(runIn(dir.path(), {c.input}, c.typed)).exitStatus, 0) << c.what;
+  EXPECT_EQ(runTavrin(runInDir(dir.path(), {c.input}, c.typed)).exitStatus, 0) << c.what;
   std::vector<std::string> files;
   for (const auto& name : c.written) files.push_back(fileExists(name) ? readFile(name) : "");
   return files;
@@ -236,7 +228,7 @@ TEST(Faults, AFileThatCannotBeCreatedBecauseSomethingIsInTheWay) {
           fs::create_symlink("../outside/nothing", name);
           break;
       }
-      RunResult r = runTavrin(runIn(here, {c.input}, c.typed));
+      RunResult r = runTavrin(runInDir(here, {c.input}, c.typed));
       ASSERT_FALSE(r.timedOut);
       EXPECT_EQ(r.exitStatus, 1);
       std::string report = "Path/File access error while opening " + name;
@@ -310,7 +302,7 @@ TEST(Faults, ARealFileSystemThatFillsUp) {
     for (const auto& f : clean) all += f;
     ASSERT_GT(all.size(), kRoom);
     small.prepare(c.input, c.bytes, kRoom);
-    RunResult r = runTavrin(runIn(small.path(), {c.input}, c.typed));
+    RunResult r = runTavrin(runInDir(small.path(), {c.input}, c.typed));
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitStatus, 1);
     std::string kept;
@@ -349,7 +341,7 @@ TEST(Faults, StandardOutputClosedOrUnreadChangesNothingOnDiskAndAReaderGoneFails
       SCOPED_TRACE(c.what + (readerGone ? ", reader gone" : ", standard output closed"));
       TempDir dir;
       writeFile(c.input, c.bytes);
-      RunOptions options = runIn(dir.path(), {c.input}, c.typed);
+      RunOptions options = runInDir(dir.path(), {c.input}, c.typed);
       if (readerGone) {
         options.outputReaderGone = true;
       } else {
@@ -375,7 +367,7 @@ TEST(Faults, StandardInputClosedTakesEveryDefault) {
   TempDir dir;
   const std::string text = "y\r99\r\r7\r1\r2\rline two\r\n";
   writeFile("notes.txt", text);
-  RunOptions options = runIn(dir.path(), {"notes.txt"});
+  RunOptions options = runInDir(dir.path(), {"notes.txt"});
   options.closed = {0};
   RunResult r = runTavrin(options);
   ASSERT_FALSE(r.timedOut);
@@ -426,7 +418,7 @@ TEST(Faults, StandardInputEndingAtEveryPromptTakesTheDefaultsFromThere) {
       writeFile(c.input, c.bytes);
       std::string typed;
       for (std::size_t i = 0; i < answered; ++i) typed += c.prompts[i].answer + "\n";
-      RunResult r = runTavrin(runIn(dir.path(), {c.input}, typed));
+      RunResult r = runTavrin(runInDir(dir.path(), {c.input}, typed));
       ASSERT_FALSE(r.timedOut);
       EXPECT_EQ(r.exitStatus, 0);
       for (std::size_t i = 0; i < c.prompts.size(); ++i) {
@@ -445,7 +437,7 @@ TEST(Faults, StandardInputEndingAtEveryPromptTakesTheDefaultsFromThere) {
   // nothing done and nothing made.
   for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"missing.txt"}}) {
     TempDir dir;
-    RunResult r = runTavrin(runIn(dir.path(), args));
+    RunResult r = runTavrin(runInDir(dir.path(), args));
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_EQ(lastLine(r.output), "Input filename (text/binary)?") << r.output;

@@ -17,14 +17,6 @@
 namespace tavrin::testing {
 namespace {
 
-RunOptions runIn(const std::string& dir, std::vector<std::string> args, std::string input = {}) {
-  RunOptions options;
-  options.args = std::move(args);
-  options.dir = dir;
-  options.input = std::move(input);
-  return options;
-}
-
 std::string lastLine(const std::string& transcript) {
   std::vector<std::string> lines = transcriptLines(transcript);
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
@@ -36,7 +28,7 @@ void encodeDataBin(const std::string& dir) {
   std::string bytes("\x01\x02", 2);
   for (int i = 0; i < 2000; ++i) bytes += static_cast<char>(i * 7);
   writeFile(dir + "/DATA.BIN", bytes);
-  ASSERT_EQ(runTavrin(runIn(dir, {"-y", "-s", "DATA.BIN"})).exitStatus, 0);
+  ASSERT_EQ(runTavrin(runInDir(dir, {"-y", "-s", "DATA.BIN"})).exitStatus, 0);
   ASSERT_TRUE(fileExists(dir + "/DATA1.BAS"));
 }
 
@@ -69,7 +61,7 @@ TEST(RebuiltFile, AReadOnlyDirectoryIsNamedInTheReport) {
   ::chmod(dir.path().c_str(), 0555);
   const std::string path = dir.path();
   const int result = runUnprivileged([&path] {
-    RunResult r = runTavrin(runIn(path, {"DATA1.BAS"}));
+    RunResult r = runTavrin(runInDir(path, {"DATA1.BAS"}));
     if (r.exitStatus != 1) return 1;
     if (lastLine(r.output) != "Permission denied while opening DATA.BIN") return 2;
     return 0;

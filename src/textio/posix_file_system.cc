@@ -209,6 +209,15 @@ std::unique_ptr<File> openPath(const std::string& path, int flags) {
   return file;
 }
 
+// A copy of the standard input's or output's descriptor, read or written in order.
+std::unique_ptr<File> standardStream(int standardFd) {
+  const int fd = ::fcntl(standardFd, F_DUPFD_CLOEXEC, 3);
+  if (fd < 0) fail(errno);
+  auto file = std::make_unique<PosixFile>(fd);
+  file->writeInOrder();
+  return file;
+}
+
 class PosixFileSystem : public FileSystem {
  public:
   std::unique_ptr<File> openRead(const std::string& path) override {
@@ -317,21 +326,9 @@ class PosixFileSystem : public FileSystem {
     return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
   }
 
-  std::unique_ptr<File> openStandardInput() override {
-    const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (fd < 0) fail(errno);
-    auto file = std::make_unique<PosixFile>(fd);
-    file->writeInOrder();
-    return file;
-  }
+  std::unique_ptr<File> openStandardInput() override { return standardStream(STDIN_FILENO); }
 
-  std::unique_ptr<File> openStandardOutput() override {
-    const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (fd < 0) fail(errno);
-    auto file = std::make_unique<PosixFile>(fd);
-    file->writeInOrder();
-    return file;
-  }
+  std::unique_ptr<File> openStandardOutput() override { return standardStream(STDOUT_FILENO); }
 
   // O_TMPFILE where the kernel and the file system offer it; else a file made with an
   // exclusive create and removed at once, so that only the open descriptor holds it.
