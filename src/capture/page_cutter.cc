@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -281,7 +282,10 @@ struct PageCutter::State {
   std::vector<uint32_t> firstCopyIn;
 
   // A line begins at begin: a page open in a part that ended before it ends there.
-  void passPartEnds(int64_t begin) {
+  [[gnu::always_inline]] void passPartEnds(int64_t begin) {
+    if (nextPartEnd < partEnds.size() && partEnds[nextPartEnd] <= begin) closeAtPartEnds(begin);
+  }
+  [[gnu::noinline]] void closeAtPartEnds(int64_t begin) {
     while (nextPartEnd < partEnds.size() && partEnds[nextPartEnd] <= begin) {
       close(partEnds[nextPartEnd]);
       ++nextPartEnd;
@@ -311,20 +315,41 @@ struct PageCutter::State {
   }
 
   // The open page's content not yet in its CRC: lines are gathered into long runs, which
-  // the CRC takes many times faster than one short line at a time.
-  std::string staged;
+  // the CRC takes many times faster than one short line at a time. The buffer has a fixed
+  // size, so that a line costs one copy and no check of a string's capacity.
   static constexpr std::size_t kStagedBytes = std::size_t{16} << 10;
+  std::array<char, kStagedBytes> staged;  // filled up to stagedSize
+  std::size_t stagedSize = 0;
 
-  void addContent(std::string_view line) {
-    const std::string_view trimmed = rightTrim(line);
-    staged.append(trimmed);
-    staged.push_back('\n');
-    open->length += static_cast<int64_t>(trimmed.size()) + 1;
-    if (staged.size() >= kStagedBytes) takeStaged();
+  // Counts a line of the open page, right-trimmed, with its LF: nearly always one copy.
+  [[gnu::always_inline]] void addContent(std::string_view line) {
+    std::size_t size = line.size();
+    while (size > 0 && line[size - 1] == ' ') --size;
+    open->length += static_cast<int64_t>(size) + 1;
+    if (stagedSize + size >= kStagedBytes) {
+      addContentAfterFlush(line.substr(0, size));
+      return;
+    }
+    char* to = staged.data() + stagedSize;
+    if (size > 0) std::memcpy(to, line.data(), size);
+    to[size] = '\n';
+    stagedSize += size + 1;
+  }
+  [[gnu::noinline]] void addContentAfterFlush(std::string_view trimmed) {
+    takeStaged();
+    if (trimmed.size() >= kStagedBytes) {
+      // A line longer than the buffer goes to the CRC as it stands.
+      open->crc = crc32UpdateLine(open->crc, trimmed);
+      return;
+    }
+    if (!trimmed.empty()) std::memcpy(staged.data(), trimmed.data(), trimmed.size());
+    staged[trimmed.size()] = '\n';
+    stagedSize = trimmed.size() + 1;
   }
   void takeStaged() {
-    open->crc = crc32Update(open->crc, staged);
-    staged.clear();
+    if (stagedSize == 0) return;
+    open->crc = crc32Update(open->crc, {staged.data(), stagedSize});
+    stagedSize = 0;
   }
 
   void close(int64_t end) {
@@ -437,6 +462,10 @@ struct PageCutter::State {
 
 const std::vector<int64_t> PageCutter::kNoPartEnds;
 
+bool startsPage(CaptureFormat format, const PageLine& line) {
+  return FormatLines::of(format).startedPage(line).has_value();
+}
+
 PageCutter::PageCutter(CaptureFormat format, bool keepRanges, const std::vector<int64_t>& partEnds)
     : state_(std::make_unique<State>(format, keepRanges, partEnds)) {}
 
@@ -472,20 +501,22 @@ bool PageCutter::takeRecoveryLine(std::string_view line, const PageLine& kind, i
 }
 
 bool PageCutter::take(std::string_view line, int64_t begin, int64_t end) {
-  state_->passPartEnds(begin);
-  last_ = classifyPageLine(line);
   State& s = *state_;
+  s.passPartEnds(begin);
+  last_ = classifyPageLine(line);
   if ((s.recovery || last_.kind == PageLineKind::Recovery) && !s.done &&
       takeRecoveryLine(line, last_, begin)) {
     return false;
   }
-  if (!s.keepRanges) {
+  if (last_.kind == PageLineKind::Other) {
     // Most lines are text, which the open page holds or not: the part ends were passed.
-    if (last_.kind == PageLineKind::Other) return !s.done && s.open && !s.open->candidate;
-    return take(last_, begin, end);
+    // With ranges kept, each page's content is counted as it passes.
+    if (s.done || !s.open) return false;
+    if (s.keepRanges && !s.open->ended) s.addContent(line);
+    return !s.open->candidate;
   }
-  // With ranges kept, each page's content is counted as it passes: the line that starts a
-  // page is its first, its continuation line or its ending its last.
+  if (!s.keepRanges) return take(last_, begin, end);
+  // The line that starts a page is its first, its continuation line or its ending its last.
   const bool starts = s.kinds.startedPage(last_).has_value();
   if (!starts && s.open && !s.open->ended && !s.done) s.addContent(line);
   const bool taken = take(last_, begin, end);

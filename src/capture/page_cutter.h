@@ -146,6 +146,9 @@ class PageCutter {
   PageLine last_;
 };
 
+// True when line starts a page of the format (a script's page 1 at its marker line).
+bool startsPage(CaptureFormat format, const PageLine& line);
+
 // The marker position of a script capture without page 1 whose recovery page may rebuild
 // it: no line begins page 1.
 inline constexpr int64_t kNoScriptMarker = INT64_MAX;

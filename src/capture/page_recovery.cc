@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/text.h"
+#include "format/page_line.h"
 #include "format/recovery_page.h"
 #include "format/script_format.h"
 
@@ -199,6 +200,44 @@ void applyRecoveryPage(Console& console, LineReader& reader, CaptureFormat forma
   report.endsAfter = 0;
   report.endsAfterNext = 0;
   report.endsInside = 0;
+}
+
+bool recoveryPageAfterPages(Console& console, LineReader& reader, int64_t first,
+                            CaptureFormat format) {
+  const int64_t end = reader.length() + 1;
+  // The tail is read in growing windows, each window only up to where the one before began:
+  // nothing there started a page or a recovery page.
+  int64_t limit = end;
+  for (int64_t window = int64_t{64} << 10; limit > first; window *= 4) {
+    const int64_t from = std::max(first, end - std::min(window, kRecoveryProbeBytes));
+    std::string_view line;
+    if (from > first) {
+      // The line read from the byte before the window ends where the window's first line
+      // begins.
+      reader.seek(from - 1);
+      if (reader.next(line) == LineRead::None) return false;
+    } else {
+      reader.seek(from);
+    }
+    bool after = false;  // a recovery page's first line after the last page start so far
+    bool started = false;
+    for (;;) {
+      console.throwIfEnding();
+      const LineRead read = reader.next(line);
+      if (read == LineRead::None || reader.lineStart() >= limit) break;
+      if (read != LineRead::Line) continue;
+      const PageLine kind = classifyPageLine(line);
+      if (kind.kind == PageLineKind::Recovery && isRecoveryFirstLine(line)) {
+        after = true;
+      } else if (startsPage(format, kind)) {
+        started = true;
+        after = false;
+      }
+    }
+    if (after || started || end - from >= kRecoveryProbeBytes) return after;
+    limit = from;
+  }
+  return false;
 }
 
 }  // namespace tavrin

@@ -192,9 +192,11 @@ namespace {
 // copies stand in page order, as they nearly always do. False, with nothing left to rely
 // on in the output, as soon as a page stands before one of a lower number. sawRecovery
 // tells that a recovery page stands in the capture: the text written is then right only if
-// the pages check out against it. A recovery page that stands before the first page is
-// known before any page is: the pages are then cut as cutCapture cuts them, every page's
-// content counted, and checked against it in this pass, the result in checked.
+// the pages check out against it. A recovery page that stands before the first page, or
+// after the last one (where a look at the input's end finds it), is known before any page
+// is read: the pages are then cut as cutCapture cuts them, every page's content counted,
+// and checked against it in this pass, the result in checked. One that stands between the
+// pages is known only at the end, and the pages are cut again.
 bool filterInInputOrder(MessageFilter& filter, Console& console, FilterFiles files,
                         int64_t markerPosition, const std::vector<int64_t>& partEnds,
                         CaptureReport& report, bool& sawRecovery,
@@ -208,9 +210,11 @@ bool filterInInputOrder(MessageFilter& filter, Console& console, FilterFiles fil
     if (files.in.next(line) == LineRead::None || files.in.lineStart() >= first) break;
     if (isRecoveryFirstLine(line)) sawRecovery = true;
   }
-  const bool counting = sawRecovery;
+  const bool before = sawRecovery;
+  const bool counting =
+      before || recoveryPageAfterPages(console, files.in, first, CaptureFormat::Message);
   PageCutter cutter(CaptureFormat::Message, counting, partEnds);
-  if (counting) takeLinesBeforeFirstPage(console, files.in, cutter, first);
+  if (before) takeLinesBeforeFirstPage(console, files.in, cutter, first);
   files.in.seek(first);
   for (;;) {
     console.throwIfEnding();
