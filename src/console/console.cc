@@ -88,6 +88,20 @@ void Console::write(std::string_view text) {
   if (sink_) sink_->changed(model_);
 }
 
+void Console::writeCharAt(int column, char c) {
+  if (column < 1 || column >= kScreenColumns) {
+    locate(std::nullopt, column);
+    write(std::string_view(&c, 1));
+    return;
+  }
+  // Short of the last column no wrap can come of it.
+  model_.at(model_.cursorRow, column) =
+      Cell{static_cast<uint8_t>(c), static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
+  model_.cursorColumn = column + 1;
+  wrapPending_ = false;
+  if (sink_) sink_->changed(model_);
+}
+
 void Console::writeLine(std::string_view text) {
   putText(text);
   // The line end takes the place of a pending wrap.

@@ -29,6 +29,9 @@ class Console {
   // Writes at the cursor; text that passes column 80 goes on at column 1 of the next row,
   // and a row below the bottom scrolls the screen up.
   void write(std::string_view text);
+  // The same as locate(std::nullopt, column) and then write of the one character c, in one
+  // step: a spinner turns so once a line.
+  void writeCharAt(int column, char c);
   // write, then column 1 of the next row (scrolling on the bottom row).
   void writeLine(std::string_view text = {});
   // A line that tells the run's result (what was written, what the pages tell, a failure),

@@ -119,6 +119,34 @@ TEST(Console, LocateKeepsAnOmittedCoordinate) {
   EXPECT_EQ(cursorOf(console), (Cursor{8, 3}));
 }
 
+TEST(Console, WriteCharAtDoesWhatLocateAndWriteDo) {
+  // From a row whose wrap is pending and from a fresh cursor, at the columns of either
+  // side of the last one: the same cells, cursor and pending wrap (the "z" after it shows
+  // where the next character goes), and one change told to the sink.
+  for (const bool wrapFirst : {false, true}) {
+    for (const int column : {1, 12, 79, 80, 81}) {
+      RecordingSink sinkA, sinkB;
+      Console a(25, &sinkA, nullptr), b(25, &sinkB, nullptr);
+      for (Console* c : {&a, &b}) {
+        c->setColor(14, 1);
+        c->locate(24, 1);
+        if (wrapFirst) c->write(std::string(80, 'x'));
+      }
+      a.locate(std::nullopt, column);
+      a.write("/");
+      const int before = sinkB.changes;
+      b.writeCharAt(column, '/');
+      if (column < 80) {
+        EXPECT_EQ(sinkB.changes, before + 1) << column;
+      }
+      a.write("z");
+      b.write("z");
+      EXPECT_EQ(a.screen().cells, b.screen().cells) << column << " " << wrapFirst;
+      EXPECT_EQ(cursorOf(a), cursorOf(b)) << column << " " << wrapFirst;
+    }
+  }
+}
+
 TEST(Console, CellsHoldEveryByteWithTheColoursInForce) {
   Console console(25, nullptr, nullptr);
   std::string all;

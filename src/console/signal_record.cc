@@ -6,15 +6,22 @@
 #include <cerrno>
 
 namespace tavrin {
-namespace {
 
-constexpr int kJobSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
-
-// The record. Only the handlers below and the take functions touch it.
+namespace detail {
 volatile std::sig_atomic_t gEnding = 0;
 volatile std::sig_atomic_t gStop = 0;
 volatile std::sig_atomic_t gContinue = 0;
 volatile std::sig_atomic_t gResize = 0;
+}  // namespace detail
+
+namespace {
+
+using detail::gContinue;
+using detail::gEnding;
+using detail::gResize;
+using detail::gStop;
+
+constexpr int kJobSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 
 void onSignal(int signal) {
   switch (signal) {
@@ -80,7 +87,6 @@ void restoreDefaultSignalHandlers() {
   }
 }
 
-bool signalRecorded() { return gEnding != 0 || gStop != 0 || gContinue != 0 || gResize != 0; }
 int recordedEnding() { return gEnding; }
 bool takeStop() { return take(gStop); }
 bool takeContinue() { return take(gContinue); }

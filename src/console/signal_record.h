@@ -24,8 +24,20 @@ void installSignalHandlers(bool jobControl);
 // Every signal back to its default action; a recorded stop is served by the caller.
 void restoreDefaultSignalHandlers();
 
-// True when any signal has been recorded and not yet taken.
-bool signalRecorded();
+namespace detail {
+// The record. Only the handlers and the take functions of signal_record.cc write it.
+extern volatile std::sig_atomic_t gEnding;
+extern volatile std::sig_atomic_t gStop;
+extern volatile std::sig_atomic_t gContinue;
+extern volatile std::sig_atomic_t gResize;
+}  // namespace detail
+
+// True when any signal has been recorded and not yet taken. Inline: long loops look once a
+// line.
+inline bool signalRecorded() {
+  return detail::gEnding != 0 || detail::gStop != 0 || detail::gContinue != 0 ||
+         detail::gResize != 0;
+}
 // The ending signal recorded first, 0 when none.
 int recordedEnding();
 // Each true once per recorded signal of its kind.

@@ -177,7 +177,9 @@ std::unique_ptr<PlatformConsole> openPlatformConsole(int screenFd, bool quiet) {
   }
 
   TerminalState& terminal = platform->terminal;
-  auto onSignal = [self] { serveSignals(*self); };
+  auto onSignal = [self] {
+    if (signalRecorded()) serveSignals(*self);
+  };
   if (::isatty(STDIN_FILENO) == 1 && ::tcgetattr(STDIN_FILENO, &terminal.savedMode) == 0) {
     terminal.keyboardIsTerminal = true;
     terminal.rawMode = rawModeOf(terminal.savedMode);

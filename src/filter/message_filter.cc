@@ -56,8 +56,8 @@ bool holdPiece(MessageFilter& filter, std::string_view text) {
 }
 
 void turnSpinner(MessageFilter& filter, Console& console) {
-  console.locate(std::nullopt, kFilterSpinnerColumn);
-  console.write(kSpinnerChars.substr(filter.spinnerIndex, 1));
+  console.writeCharAt(kFilterSpinnerColumn,
+                      kSpinnerChars[static_cast<std::size_t>(filter.spinnerIndex)]);
   filter.spinnerIndex = (filter.spinnerIndex + 1) % static_cast<int>(kSpinnerChars.size());
 }
 

@@ -26,65 +26,174 @@ void MailLines::fill() {
 namespace {
 
 #if defined(TAVRIN_BYTE_SEARCH_AVX2)
-// From at, a line start, 32 bytes at a time: the first line start whose first byte is
-// marked in firsts (or that follows a CR alone), and how many lines lie before it. Short
-// of the last 32 bytes it gives the start of the line after the last LF passed, so that
-// the caller goes on line by line from a line start, never from inside a line.
-__attribute__((target("avx2"))) const char* skipWide(const char* at, const char* end,
-                                                     const std::string& bytes, int64_t& lines) {
-  __m256i marked[8];
-  const int count = static_cast<int>(std::min<std::size_t>(bytes.size(), 8));
-  for (int i = 0; i < count; ++i) marked[i] = _mm256_set1_epi8(bytes[static_cast<std::size_t>(i)]);
-  const __m256i lf = _mm256_set1_epi8('\n');
-  const __m256i cr = _mm256_set1_epi8('\r');
-  const char* lineStart = at;
-  for (; end - at > 32; at += 32) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
-    const __m256i isLf = _mm256_cmpeq_epi8(v, lf);
-    const __m256i nextLf = _mm256_cmpeq_epi8(next, lf);
-    // After an LF: an empty line, or a first byte that may mean something.
-    __m256i interesting = _mm256_or_si256(nextLf, _mm256_cmpeq_epi8(next, cr));
-    for (int i = 0; i < count; ++i) {
-      interesting = _mm256_or_si256(interesting, _mm256_cmpeq_epi8(next, marked[i]));
+// The bytes a rule marks, each in every byte of a vector. Firsts and Afters: how many of
+// each kind, so that the loops over them unroll and every vector stays in a register.
+template <int Firsts, int Afters>
+struct WideRule {
+  __m256i firsts[Firsts > 0 ? Firsts : 1];
+  __m256i afters[Afters > 0 ? Afters : 1];
+  __m256i lf;
+  __m256i cr;
+
+  __attribute__((target("avx2"))) explicit WideRule(const SkipRule& rule) {
+    for (int i = 0; i < Firsts; ++i) {
+      firsts[i] = _mm256_set1_epi8(rule.firstBytes()[static_cast<std::size_t>(i)]);
     }
-    const __m256i loneCr = _mm256_andnot_si256(nextLf, _mm256_cmpeq_epi8(v, cr));
-    const __m256i stop = _mm256_or_si256(_mm256_and_si256(isLf, interesting), loneCr);
-    const unsigned stopMask = static_cast<unsigned>(_mm256_movemask_epi8(stop));
-    const unsigned lfMask = static_cast<unsigned>(_mm256_movemask_epi8(isLf));
-    if (stopMask != 0) {
-      const int k = __builtin_ctz(stopMask);
-      const unsigned before = k == 31 ? lfMask : lfMask & ((2u << k) - 1);
-      lines += __builtin_popcount(before) + (at[k] == '\r' ? 1 : 0);
-      return at + k + 1;
+    for (int i = 0; i < Afters; ++i) {
+      afters[i] = _mm256_set1_epi8(rule.afterEmptyBytes()[static_cast<std::size_t>(i)]);
     }
-    lines += __builtin_popcount(lfMask);
-    if (lfMask != 0) lineStart = at + 32 - __builtin_clz(lfMask);
+    lf = _mm256_set1_epi8('\n');
+    cr = _mm256_set1_epi8('\r');
   }
-  return lineStart;
+
+  // Of the 32 bytes at p (and the 3 after them): bit k of lfs for an LF at p[k]; bit k of
+  // the result when the line that begins after it may stop the skip (its first byte is
+  // marked, or it is empty and the rule stops after some empty lines), or p[k] is a CR
+  // alone, after which the caller goes on line by line.
+  __attribute__((target("avx2"))) unsigned maybeStops(const char* p, unsigned& lfs) const {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i n1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+    const __m256i isLf = _mm256_cmpeq_epi8(v, lf);
+    const __m256i n1Lf = _mm256_cmpeq_epi8(n1, lf);
+    __m256i maybe = _mm256_setzero_si256();
+    for (int i = 0; i < Firsts; ++i) {
+      maybe = _mm256_or_si256(maybe, _mm256_cmpeq_epi8(n1, firsts[i]));
+    }
+    if constexpr (Afters > 0) {
+      maybe = _mm256_or_si256(maybe, _mm256_or_si256(n1Lf, _mm256_cmpeq_epi8(n1, cr)));
+    }
+    const __m256i loneCr = _mm256_andnot_si256(n1Lf, _mm256_cmpeq_epi8(v, cr));
+    lfs = static_cast<unsigned>(_mm256_movemask_epi8(isLf));
+    return static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_or_si256(_mm256_and_si256(isLf, maybe), loneCr)));
+  }
+
+  // Of the bits maybeStops gave, those that stop: an empty line stops only when the line
+  // after it begins with a byte marked to stop after an empty line.
+  __attribute__((target("avx2"))) unsigned stops(const char* p, unsigned maybe) const {
+    if constexpr (Afters == 0) {
+      return maybe;
+    } else {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      const __m256i n1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+      const __m256i n2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2));
+      const __m256i n3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 3));
+      const __m256i n1Lf = _mm256_cmpeq_epi8(n1, lf);
+      const __m256i n1Cr = _mm256_cmpeq_epi8(n1, cr);
+      const __m256i n2Lf = _mm256_cmpeq_epi8(n2, lf);
+      __m256i marked = _mm256_setzero_si256();
+      for (int i = 0; i < Firsts; ++i) {
+        marked = _mm256_or_si256(marked, _mm256_cmpeq_epi8(n1, firsts[i]));
+      }
+      __m256i after2 = _mm256_cmpeq_epi8(n2, afters[0]);
+      __m256i after3 = _mm256_cmpeq_epi8(n3, afters[0]);
+      for (int i = 1; i < Afters; ++i) {
+        after2 = _mm256_or_si256(after2, _mm256_cmpeq_epi8(n2, afters[i]));
+        after3 = _mm256_or_si256(after3, _mm256_cmpeq_epi8(n3, afters[i]));
+      }
+      // An empty line that ends in LF or in a CR alone: the next line at n2; in CR LF, at n3.
+      const __m256i shortEnd = _mm256_or_si256(n1Lf, _mm256_andnot_si256(n2Lf, n1Cr));
+      const __m256i crLf = _mm256_and_si256(n1Cr, n2Lf);
+      const __m256i empty =
+          _mm256_or_si256(_mm256_and_si256(shortEnd, after2), _mm256_and_si256(crLf, after3));
+      const __m256i isLf = _mm256_cmpeq_epi8(v, lf);
+      const __m256i loneCr = _mm256_andnot_si256(n1Lf, _mm256_cmpeq_epi8(v, cr));
+      return static_cast<unsigned>(_mm256_movemask_epi8(
+          _mm256_or_si256(_mm256_and_si256(isLf, _mm256_or_si256(marked, empty)), loneCr)));
+    }
+  }
+};
+
+// The line start after the stop at bit k of the block at p, with the lines up to it counted.
+inline const char* stopAt(const char* p, unsigned stop, unsigned lfs, int64_t& lines) {
+  const int k = __builtin_ctz(stop);
+  const unsigned before = k == 31 ? lfs : lfs & ((2u << k) - 1);
+  lines += __builtin_popcount(before) + (p[k] == '\r' ? 1 : 0);
+  return p + k + 1;
+}
+
+// From at, the start of a line that is not empty, 64 bytes at a time: the first line start
+// after it that the rule stops at (or that follows a CR alone), and how many lines lie
+// before it. Short of the last bytes of the buffer it gives the start of the line after the
+// last LF passed, so that the caller goes on line by line from a line start, never from
+// inside a line.
+template <int Firsts, int Afters>
+__attribute__((target("avx2"))) const char* skipWide(const char* at, const char* end,
+                                                     const SkipRule& rule, int64_t& lines) {
+  const WideRule<Firsts, Afters> wide(rule);
+  const char* const start = at;
+  int64_t passed = 0;
+  for (; end - at > 64 + 3; at += 64) {
+    unsigned lfs0 = 0;
+    unsigned lfs1 = 0;
+    unsigned maybe0 = wide.maybeStops(at, lfs0);
+    unsigned maybe1 = wide.maybeStops(at + 32, lfs1);
+    if ((maybe0 | maybe1) != 0) {
+      if (maybe0 != 0 && (maybe0 = wide.stops(at, maybe0)) != 0) {
+        lines += passed;
+        return stopAt(at, maybe0, lfs0, lines);
+      }
+      if (maybe1 != 0 && (maybe1 = wide.stops(at + 32, maybe1)) != 0) {
+        lines += passed + __builtin_popcount(lfs0);
+        return stopAt(at + 32, maybe1, lfs1, lines);
+      }
+    }
+    passed += __builtin_popcountll(lfs0 | static_cast<uint64_t>(lfs1) << 32);
+  }
+  lines += passed;
+  // The line after the last LF passed.
+  while (at > start && at[-1] != '\n') --at;
+  return at;
+}
+
+using WideSkip = SkipRule::WideSkip;
+
+// The skip made for the rule's counts of bytes; null for counts none is made for.
+template <int Firsts = 0, int Afters = 0>
+WideSkip wideSkipFor(const SkipRule& rule) {
+  if constexpr (Firsts > 4) {
+    return nullptr;
+  } else if constexpr (Afters > 2) {
+    return wideSkipFor<Firsts + 1, 0>(rule);
+  } else {
+    const auto firsts = static_cast<int>(rule.firstBytes().size());
+    const auto afters = static_cast<int>(rule.afterEmptyBytes().size());
+    if (firsts == Firsts && afters == Afters) return &skipWide<Firsts, Afters>;
+    return wideSkipFor<Firsts, Afters + 1>(rule);
+  }
 }
 #endif
 
+bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+
 }  // namespace
 
-std::string_view MailLines::skipLines(const std::array<bool, 256>& firsts) {
+SkipRule::SkipRule(std::string_view firsts, std::string_view afterEmpty) {
+  for (char c : firsts) {
+    if (c == '\r' || c == '\n' || firsts_[static_cast<unsigned char>(c)]) continue;
+    firsts_[static_cast<unsigned char>(c)] = true;
+    firstBytes_.push_back(c);
+  }
+  for (char c : afterEmpty) {
+    if (afterEmpty_[static_cast<unsigned char>(c)]) continue;
+    afterEmpty_[static_cast<unsigned char>(c)] = true;
+    afterEmptyBytes_.push_back(c);
+  }
+#if defined(TAVRIN_BYTE_SEARCH_AVX2)
+  if (detail::kHasAvx2) wide_ = wideSkipFor(*this);
+#endif
+}
+
+std::string_view MailLines::skipLines(const SkipRule& rule) {
   if (!atLineStart_) return {};
   const char* const start = buffer_.data() + begin_;
   const char* at = start;
   const char* const end = buffer_.data() + end_;
-  while (at < end && !firsts[static_cast<unsigned char>(*at)]) {
+  const SkipRule::WideSkip wide = rule.wideSkip();
+  while (at < end && !rule.stopsAt(*at)) {
 #if defined(TAVRIN_BYTE_SEARCH_AVX2)
-    if (detail::kHasAvx2 && end - at > 64) {
-      if (markedFor_ != &firsts) {
-        markedFor_ = &firsts;
-        marked_.clear();
-        for (int c = 0; c < 256; ++c) {
-          if (firsts[static_cast<std::size_t>(c)] && c != '\r' && c != '\n') {
-            marked_.push_back(static_cast<char>(c));
-          }
-        }
-      }
-      const char* stop = marked_.size() <= 8 ? skipWide(at, end, marked_, line_) : at;
+    if (wide != nullptr && end - at > 64 && !isLineEnd(*at)) {
+      const char* stop = wide(at, end, rule, line_);
       if (stop != at) {
         at = stop;
         continue;
@@ -97,7 +206,10 @@ std::string_view MailLines::skipLines(const std::array<bool, 256>& firsts) {
       if (lineEnd + 1 == end) break;  // an LF may follow in the next block
       if (lineEnd[1] == '\n') ++lineEnd;
     }
-    at = lineEnd + 1;
+    const char* const next = lineEnd + 1;
+    // An empty line stops when the line after it may mean something, or is not yet known.
+    if (isLineEnd(*at) && (next == end || rule.stopsAfterEmpty(*next))) break;
+    at = next;
     ++line_;
   }
   begin_ += static_cast<std::size_t>(at - start);

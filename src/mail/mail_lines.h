@@ -27,16 +27,42 @@ struct LinePiece {
   }
 };
 
+// Which lines MailLines::skipLines passes over: none that begins with a byte of firsts, and
+// no empty line that the line after it begins with a byte of afterEmpty (or whose next line
+// is not yet in the buffer). CR and LF in firsts mean nothing: an empty line is told by
+// afterEmpty alone.
+class SkipRule {
+ public:
+  SkipRule(std::string_view firsts, std::string_view afterEmpty);
+  bool stopsAt(char first) const { return firsts_[static_cast<unsigned char>(first)]; }
+  bool stopsAfterEmpty(char next) const { return afterEmpty_[static_cast<unsigned char>(next)]; }
+  // The bytes, for passing over 32 bytes at a time.
+  const std::string& firstBytes() const { return firstBytes_; }
+  const std::string& afterEmptyBytes() const { return afterEmptyBytes_; }
+  // Passes over lines 32 bytes at a time by this rule where the processor can and the rule
+  // marks few enough bytes; null otherwise.
+  using WideSkip = const char* (*)(const char* at, const char* end, const SkipRule& rule,
+                                   int64_t& lines);
+  WideSkip wideSkip() const { return wide_; }
+
+ private:
+  WideSkip wide_ = nullptr;
+  std::array<bool, 256> firsts_{};
+  std::array<bool, 256> afterEmpty_{};
+  std::string firstBytes_;
+  std::string afterEmptyBytes_;
+};
+
 class MailLines {
  public:
   // bufferSize: the longest piece.
   explicit MailLines(File& input, std::size_t bufferSize = 64 * 1024);
   // The next piece, valid until the next call; false at the end of the input.
   bool next(LinePiece& piece);
-  // At the start of a line: passes over the whole lines ahead in the buffer that begin
-  // with none of the bytes marked in firsts (mark CR and LF to stop at empty lines), and
-  // gives them as one view, valid until the next call (empty when none was passed over).
-  std::string_view skipLines(const std::array<bool, 256>& firsts);
+  // At the start of a line: passes over the whole lines ahead in the buffer that the rule
+  // lets pass, and gives them as one view, valid until the next call (empty when none was
+  // passed over).
+  std::string_view skipLines(const SkipRule& rule);
   // The 0-based input offset of the next byte to be given.
   int64_t offset() const { return bufferOffset_ + static_cast<int64_t>(begin_); }
 
@@ -51,8 +77,6 @@ class MailLines {
   bool eof_ = false;
   bool atLineStart_ = true;
   int64_t line_ = 0;
-  const std::array<bool, 256>* markedFor_ = nullptr;  // the firsts that marked_ was made from
-  std::string marked_;                                // its marked bytes other than CR and LF
 };
 
 }  // namespace tavrin

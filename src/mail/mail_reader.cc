@@ -65,6 +65,16 @@ bool isMailField(std::string_view name) {
                      [&](std::string_view f) { return equalsIgnoringCase(f, name); });
 }
 
+// True when whole lines end with an empty one.
+bool endsInEmptyLine(std::string_view lines) {
+  if (lines.ends_with("\r\n")) {
+    lines.remove_suffix(2);
+  } else if (lines.ends_with('\n') || lines.ends_with('\r')) {
+    lines.remove_suffix(1);
+  }
+  return lines.empty() || lines.ends_with('\n') || lines.ends_with('\r');
+}
+
 // The first header line of a message in mail that has no From lines between its messages:
 // after an empty line, or, for the two fields that delivery puts first, anywhere (a message
 // file need not end in an empty line, so the files of a Maildir joined do not have one).
@@ -178,13 +188,14 @@ class MailReader {
     LinePiece piece;
     beginMessage();
     bool first = true;
-    std::array<bool, 256> firsts{};  // the first bytes of lines that may mean something
-    for (char c : {'\r', '\n', '-', mbox_ ? 'F' : 'R', mbox_ ? '>' : 'D'}) {
-      firsts[static_cast<unsigned char>(c)] = true;
-    }
+    // The lines that may mean something in a body: in an mbox a From line after an empty
+    // line and a quoted ">From " line; in other mail a line that begins a message
+    // ("Return-Path:", "Delivered-To:", "Received:"); inside a multipart, its boundaries.
+    const SkipRule plain(mbox_ ? ">" : "RD", mbox_ ? "F" : "");
+    const SkipRule inMultipart(mbox_ ? ">-" : "RD-", mbox_ ? "F" : "");
     for (;;) {
       if (!first && !held_ && passesOverLines()) {
-        const std::string_view passed = lines.skipLines(firsts);
+        const std::string_view passed = lines.skipLines(containers_.empty() ? plain : inMultipart);
         if (!passed.empty()) passOver(passed, lines.offset());
       }
       if (!lines.next(piece)) break;
@@ -262,9 +273,9 @@ class MailReader {
            (where_ == Where::Body && (raw_ || (coding_ == Coding::Plain && !flowed_)));
   }
 
-  // Lines passed over in bulk, ending at the input offset end: none of them is empty.
+  // Lines passed over in bulk, ending at the input offset end.
   void passOver(std::string_view lines, int64_t end) {
-    previousEmpty_ = false;
+    previousEmpty_ = endsInEmptyLine(lines);
     if (where_ != Where::Body) return;
     if (output_) {
       output_->write(lines);

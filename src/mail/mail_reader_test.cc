@@ -229,9 +229,10 @@ TEST(MailReader, LinesLongerThanTheBufferComeInPiecesAndKeepEveryByte) {
 }
 
 TEST(MailReader, PassingOverLinesMeetsTheLinesThatReadingEveryLineMeets) {
-  // Lines of random first bytes and line ends; the lines passed over are exactly those
-  // that begin with none of the marked bytes, and the lines given after them are where
-  // reading every line finds them, with the same numbers.
+  // Lines of random first bytes and line ends, passed over by two rules: the lines passed
+  // over are exactly those that begin with none of the marked bytes and are no empty line
+  // before a line that begins with a byte marked to stop after one, and the lines given
+  // after them are where reading every line finds them, with the same numbers.
   uint32_t seed = 7;
   auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
   std::string input;
@@ -240,7 +241,7 @@ TEST(MailReader, PassingOverLinesMeetsTheLinesThatReadingEveryLineMeets) {
     int64_t number;
   };
   std::vector<Line> starts;
-  const std::string firstBytes = "F>-xa\r\n";
+  const std::string firstBytes = "F>-xa\r\n\r\n";
   for (int n = 1; input.size() < 20000; ++n) {
     starts.push_back({static_cast<int64_t>(input.size()), n});
     const char first = firstBytes[next() % firstBytes.size()];
@@ -252,30 +253,38 @@ TEST(MailReader, PassingOverLinesMeetsTheLinesThatReadingEveryLineMeets) {
         input.ends_with('\r') && starts.back().offset == static_cast<int64_t>(input.size());
     input += end == 0 ? "\r" : end < 4 && !afterCr ? "\n" : "\r\n";
   }
-  std::array<bool, 256> firsts{};
-  for (char c : {'\r', '\n', 'F', '>', '-'}) firsts[static_cast<unsigned char>(c)] = true;
-  MemoryFileSystem fs;
-  fs.writeFile("in", input);
-  std::unique_ptr<File> file = fs.openRead("in");
-  MailLines lines(*file, 4096);
-  LinePiece piece;
-  std::size_t at = 0;  // the next entry of starts
-  for (;;) {
-    const std::string_view passed = lines.skipLines(firsts);
-    while (at < starts.size() && starts[at].offset < lines.offset()) {
-      EXPECT_FALSE(firsts[static_cast<unsigned char>(input[starts[at].offset])])
-          << "line " << starts[at].number << " was passed over";
+  starts.push_back({static_cast<int64_t>(input.size()), 0});  // the end, for the last line
+  const auto isEmpty = [&](std::size_t i) {
+    const char c = input[static_cast<std::size_t>(starts[i].offset)];
+    return c == '\r' || c == '\n';
+  };
+  for (const SkipRule& rule : {SkipRule(">-", "F"), SkipRule("F>-", "")}) {
+    MemoryFileSystem fs;
+    fs.writeFile("in", input);
+    std::unique_ptr<File> file = fs.openRead("in");
+    MailLines lines(*file, 4096);
+    LinePiece piece;
+    std::size_t at = 0;  // the next entry of starts
+    for (;;) {
+      const std::string_view passed = lines.skipLines(rule);
+      while (at + 1 < starts.size() && starts[at].offset < lines.offset()) {
+        EXPECT_FALSE(rule.stopsAt(input[static_cast<std::size_t>(starts[at].offset)]))
+            << "line " << starts[at].number << " was passed over";
+        EXPECT_FALSE(isEmpty(at) && at + 2 < starts.size() &&
+                     rule.stopsAfterEmpty(input[static_cast<std::size_t>(starts[at + 1].offset)]))
+            << "empty line " << starts[at].number << " was passed over";
+        ++at;
+      }
+      EXPECT_EQ(passed,
+                std::string_view(input).substr(lines.offset() - passed.size(), passed.size()));
+      if (!lines.next(piece)) break;
+      ASSERT_LT(at + 1, starts.size());
+      EXPECT_EQ(piece.offset, starts[at].offset);
+      EXPECT_EQ(piece.line, starts[at].number);
       ++at;
     }
-    EXPECT_EQ(passed,
-              std::string_view(input).substr(lines.offset() - passed.size(), passed.size()));
-    if (!lines.next(piece)) break;
-    ASSERT_LT(at, starts.size());
-    EXPECT_EQ(piece.offset, starts[at].offset);
-    EXPECT_EQ(piece.line, starts[at].number);
-    ++at;
+    EXPECT_EQ(at + 1, starts.size());
   }
-  EXPECT_EQ(at, starts.size());
 }
 
 // Passing over 32 bytes at a time ends short of the buffer's end, inside a line: the lines
@@ -287,11 +296,9 @@ TEST(MailLines, PassingOverEndsAtALineStart) {
   fs.writeFile("in", "x\n" + second + "c");
   std::unique_ptr<File> file = fs.openRead("in");
   MailLines lines(*file, 4096);
-  std::array<bool, 256> firsts{};
-  for (char c : {'\r', '\n', 'F', '>', '-'}) firsts[static_cast<unsigned char>(c)] = true;
   LinePiece piece;
   ASSERT_TRUE(lines.next(piece));
-  EXPECT_EQ(lines.skipLines(firsts), second);
+  EXPECT_EQ(lines.skipLines(SkipRule("F>-", "F")), second);
   ASSERT_TRUE(lines.next(piece));
   EXPECT_EQ(piece.text, "c");
   EXPECT_EQ(piece.line, 3);
