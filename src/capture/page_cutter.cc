@@ -192,33 +192,48 @@ struct Posting {
   void addTo(CutCapture& cut, bool last) const {
     CaptureReport& r = cut.report;
     int64_t expected = 1;
-    std::map<int64_t, Run> all = runs;
     for (const auto& [n, page] : cutShort) {
-      all.emplace(n, Run{n, n, page.begin, page.end});
       // The last page cut short is the capture ending inside it, told below.
       if (!(last && n == highest.number)) addSpan(r.cutShort, n, n);
     }
-    for (const auto& [first, run] : all) {
+    // The whole runs and the pages cut short, in page order, as one walk over both.
+    auto add = [&](const Run& run) {
       if (run.first > expected) r.missing.push_back({expected, run.first - 1});
       expected = run.last + 1;
-      if (!ranges) continue;
+      if (!ranges) return;
       if (!cut.ranges.empty() && cut.ranges.back().end == run.begin) {
         cut.ranges.back().end = run.end;
       } else {
         cut.ranges.push_back({run.begin, run.end});
       }
+    };
+    auto shortPage = cutShort.begin();
+    for (const auto& [first, run] : runs) {
+      for (; shortPage != cutShort.end() && shortPage->first < first; ++shortPage) {
+        add(Run{shortPage->first, shortPage->first, shortPage->second.begin,
+                shortPage->second.end});
+      }
+      add(run);
+    }
+    for (; shortPage != cutShort.end(); ++shortPage) {
+      add(Run{shortPage->first, shortPage->first, shortPage->second.begin, shortPage->second.end});
     }
     const bool cutOff = highest.continued && highest.continuedTo > highest.number;
     for (int64_t n : namedElsewhere) {
       if (!has(n) && !(cutOff && n == highest.continuedTo)) r.missing.push_back({n, n});
     }
-    std::vector<CutPage> ordered = pages;
-    if (ranges) {
-      for (const auto& [n, page] : cutShort) ordered.push_back(cutPage(page));
+    const auto byNumber = [](const CutPage& a, const CutPage& b) { return a.number < b.number; };
+    if ((!ranges || cutShort.empty()) && std::is_sorted(pages.begin(), pages.end(), byNumber)) {
+      // Nearly always: whole pages kept in page order.
+      cut.pages.insert(cut.pages.end(), pages.begin(), pages.end());
+    } else {
+      std::vector<CutPage> ordered = pages;
+      if (ranges) {
+        for (const auto& [n, page] : cutShort) ordered.push_back(cutPage(page));
+      }
+      std::sort(ordered.begin(), ordered.end(), byNumber);
+      cut.pages.insert(cut.pages.end(), ordered.begin(), ordered.end());
     }
-    std::sort(ordered.begin(), ordered.end(),
-              [](const CutPage& a, const CutPage& b) { return a.number < b.number; });
-    cut.pages.insert(cut.pages.end(), ordered.begin(), ordered.end());
     r.givenTwice.insert(r.givenTwice.end(), givenTwice.begin(), givenTwice.end());
     r.givenTwiceWhole.insert(r.givenTwiceWhole.end(), givenTwiceWhole.begin(),
                              givenTwiceWhole.end());

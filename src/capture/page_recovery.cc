@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/text.h"
 #include "format/page_line.h"
@@ -53,7 +53,7 @@ Verdict judge(const RecoveryPage& recovery, PostingFormat format, const std::vec
   Verdict v;
   if (recovery.format != format) return v;  // another posting's
   const auto count = static_cast<int64_t>(recovery.pages.size());
-  std::set<int64_t> present;
+  std::vector<bool> present(static_cast<std::size_t>(count) + 1);
   int wholeDisagreeing = 0;
   for (std::size_t i = 0; i < pages.size(); ++i) {
     const int64_t n = pages[i].number;
@@ -61,7 +61,7 @@ Verdict judge(const RecoveryPage& recovery, PostingFormat format, const std::vec
       v.use = Recovery::Mismatch;  // a page that posting never had
       return v;
     }
-    present.insert(n);
+    present[static_cast<std::size_t>(n)] = true;
     if (digests[i] == recovery.pages[static_cast<std::size_t>(n - 1)]) {
       if (n == 1 && format == PostingFormat::Script && page1Name != recovery.name) return v;
       continue;
@@ -74,7 +74,8 @@ Verdict judge(const RecoveryPage& recovery, PostingFormat format, const std::vec
     return v;
   }
   for (int64_t n = 1; n <= count; ++n) {
-    if (!present.count(n) || std::binary_search(v.damaged.begin(), v.damaged.end(), n)) {
+    if (!present[static_cast<std::size_t>(n)] ||
+        std::binary_search(v.damaged.begin(), v.damaged.end(), n)) {
       v.lost.push_back(n);
     }
   }
