@@ -171,6 +171,12 @@ TEST(MailCapture, PagesCutShortSavedTwiceOrQuotedAreToldAndNeverRunIntoTheNextMa
        {"Read as mail: 5 messages.", "Given twice: page 2; the first whole copy was used."},
        0,
        true},
+      // The whole copy of the last page is known whole only where its mail ends.
+      {"the last page cut short and a whole second copy",
+       {page[0], page[1], page[2], cutBefore(page[3], "Room 38 "), page[3]},
+       {"Read as mail: 5 messages.", "Given twice: page 4; the first whole copy was used."},
+       0,
+       true},
       {"a posting saved twice",
        {page[0], page[1], page[2], page[3], page[0], page[1], page[2], page[3]},
        {"Read as mail: 8 messages.", "Given twice: pages 1 to 4; the first copies were used."},

@@ -133,7 +133,8 @@ class PageCutter {
   // A script's first posting has ended: the rest of the input holds nothing more for it.
   bool done() const;
   // A first copy stood after a page of a higher number, or a later copy took the place of
-  // one cut short, so the pages kept are not the input's lines in their order.
+  // one cut short, so the pages kept are not the input's lines in their order. Still told
+  // after finish, which may close such a copy.
   bool reordered() const;
   // A recovery page has been found.
   bool sawRecoveryPage() const;

@@ -233,12 +233,16 @@ bool filterInInputOrder(MessageFilter& filter, Console& console, FilterFiles fil
   }
   endLines(filter, files.out);
   sawRecovery = sawRecovery || cutter.sawRecoveryPage();
+  CutCapture cut = cutter.finish(files.in.position());
+  // A whole later copy of the last page, in place of one cut short, is known only when it
+  // closes at the end.
+  if (cutter.reordered()) return false;
   if (counting) {
-    checked = cutter.finish(files.in.position());
-    applyRecoveryPage(console, files.in, CaptureFormat::Message, *checked);
-    report = checked->report;
+    applyRecoveryPage(console, files.in, CaptureFormat::Message, cut);
+    report = cut.report;
+    checked = std::move(cut);
   } else {
-    report = cutter.finish(files.in.position()).report;
+    report = std::move(cut.report);
   }
   return true;
 }
