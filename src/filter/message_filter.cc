@@ -225,7 +225,10 @@ bool filterInInputOrder(MessageFilter& filter, Console& console, FilterFiles fil
     const bool inPage = partEnds.empty() && !counting
                             ? cutter.take(line)
                             : cutter.take(line, files.in.lineStart(), files.in.position());
-    if (cutter.reordered()) return false;
+    // Only a line that starts, continues or ends a page reorders the pages while a page is
+    // open; one that closes a page elsewhere (where its mail ends) leaves no page open, and
+    // so no text written, until such a line comes.
+    if (cutter.lastLine().kind != PageLineKind::Other && cutter.reordered()) return false;
     if (inPage) {
       filterLine(filter, console, files, line, read == LineRead::Line, files.in.lineEnd(),
                  cutter.lastLine());
