@@ -28,9 +28,15 @@ std::optional<uint32_t> readHex8(std::string_view text) {
   if (text.size() != 8) return std::nullopt;
   uint32_t value = 0;
   for (char c : text) {
-    const std::size_t digit = kHexDigits.find(c);
-    if (digit == std::string_view::npos) return std::nullopt;
-    value = value << 4 | static_cast<uint32_t>(digit);
+    uint32_t digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<uint32_t>(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+      digit = static_cast<uint32_t>(c - 'a' + 10);
+    } else {
+      return std::nullopt;
+    }
+    value = value << 4 | digit;
   }
   return value;
 }
@@ -181,9 +187,13 @@ std::optional<RecoveryPage> parseRecoveryPage(std::string_view content) {
 
   for (int64_t n = 1; n <= *count; ++n) {
     if (!nextLine(content, line)) return std::nullopt;
-    const std::string lead = "'" + std::to_string(n) + " ";
-    if (!line.starts_with(lead)) return std::nullopt;
-    line.remove_prefix(lead.size());
+    // "'N " with N the page's number.
+    const std::size_t numberEnd = line.find(' ');
+    if (!line.starts_with('\'') || numberEnd == std::string_view::npos ||
+        readNumber(line.substr(1, numberEnd - 1)) != n) {
+      return std::nullopt;
+    }
+    line.remove_prefix(numberEnd + 1);
     const std::size_t gap = line.find(' ');
     if (gap == std::string_view::npos) return std::nullopt;
     const std::optional<int64_t> length = readNumber(line.substr(0, gap));
