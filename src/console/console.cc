@@ -9,7 +9,10 @@
 namespace tavrin {
 
 Console::Console(int rows, ScreenSink* sink, KeySource* keys)
-    : model_(rows), sink_(sink), keys_(keys) {}
+    : model_(rows),
+      sink_(sink),
+      changesWanted_(sink != nullptr && sink->wantsChanges()),
+      keys_(keys) {}
 
 void Console::setColor(int foreground, std::optional<int> background) {
   fg_ = foreground & 15;
@@ -20,7 +23,7 @@ void Console::locate(std::optional<int> row, std::optional<int> column) {
   if (row) model_.cursorRow = std::clamp(*row, 1, model_.rows);
   if (column) model_.cursorColumn = std::clamp(*column, 1, kScreenColumns);
   wrapPending_ = false;
-  if (sink_) sink_->changed(model_);
+  if (changesWanted_) sink_->changed(model_);
 }
 
 int Console::cursorRow() const { return model_.cursorRow; }
@@ -85,21 +88,12 @@ void Console::putText(std::string_view text) {
 
 void Console::write(std::string_view text) {
   putText(text);
-  if (sink_) sink_->changed(model_);
+  if (changesWanted_) sink_->changed(model_);
 }
 
-void Console::writeCharAt(int column, char c) {
-  if (column < 1 || column >= kScreenColumns) {
-    locate(std::nullopt, column);
-    write(std::string_view(&c, 1));
-    return;
-  }
-  // Short of the last column no wrap can come of it.
-  model_.at(model_.cursorRow, column) =
-      Cell{static_cast<uint8_t>(c), static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
-  model_.cursorColumn = column + 1;
-  wrapPending_ = false;
-  if (sink_) sink_->changed(model_);
+void Console::writeCharAtEdge(int column, char c) {
+  locate(std::nullopt, column);
+  write(std::string_view(&c, 1));
 }
 
 void Console::writeLine(std::string_view text) {
@@ -107,7 +101,7 @@ void Console::writeLine(std::string_view text) {
   // The line end takes the place of a pending wrap.
   wrapPending_ = false;
   newLine();
-  if (sink_) sink_->changed(model_);
+  if (changesWanted_) sink_->changed(model_);
 }
 
 void Console::writeResult(std::string_view text) {
@@ -117,7 +111,7 @@ void Console::writeResult(std::string_view text) {
 
 void Console::setCursorVisible(bool on) {
   model_.cursorVisible = on;
-  if (sink_) sink_->changed(model_);
+  if (changesWanted_) sink_->changed(model_);
 }
 
 void Console::clearScreen() {

@@ -31,7 +31,18 @@ class Console {
   void write(std::string_view text);
   // The same as locate(std::nullopt, column) and then write of the one character c, in one
   // step: a spinner turns so once a line.
-  void writeCharAt(int column, char c);
+  void writeCharAt(int column, char c) {
+    if (column < 1 || column >= kScreenColumns) {
+      writeCharAtEdge(column, c);
+      return;
+    }
+    // Short of the last column no wrap can come of it.
+    model_.at(model_.cursorRow, column) =
+        Cell{static_cast<uint8_t>(c), static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
+    model_.cursorColumn = column + 1;
+    wrapPending_ = false;
+    if (changesWanted_) sink_->changed(model_);
+  }
   // write, then column 1 of the next row (scrolling on the bottom row).
   void writeLine(std::string_view text = {});
   // A line that tells the run's result (what was written, what the pages tell, a failure),
@@ -41,7 +52,7 @@ class Console {
   // A quiet run: results go to lines (null: none), and the screen is kept but not shown.
   void setResultLines(ResultLines* lines) {
     results_ = lines;
-    if (lines != nullptr) sink_ = nullptr;
+    if (lines != nullptr) setSink(nullptr);
   }
   bool quiet() const { return results_ != nullptr; }
   void setCursorVisible(bool on);
@@ -73,7 +84,10 @@ class Console {
   }
   void setSignalCheck(std::function<void()> check) { signalCheck_ = std::move(check); }
   // Another sink takes over from the next drawing on (null: nothing is shown).
-  void setSink(ScreenSink* sink) { sink_ = sink; }
+  void setSink(ScreenSink* sink) {
+    sink_ = sink;
+    changesWanted_ = sink != nullptr && sink->wantsChanges();
+  }
 
   void flush();
   // Final drawing at the end of the program.
@@ -84,6 +98,7 @@ class Console {
   int background() const { return bg_; }
 
  private:
+  void writeCharAtEdge(int column, char c);
   void putText(std::string_view text);
   void putTextAcrossRows(std::string_view text);  // the general case of putText
   void newLine();
@@ -91,6 +106,7 @@ class Console {
 
   ScreenModel model_;
   ScreenSink* sink_;
+  bool changesWanted_;  // sink_ is told of changes
   KeySource* keys_;
   ResultLines* results_ = nullptr;
   std::function<void()> signalCheck_;

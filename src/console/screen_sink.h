@@ -11,6 +11,9 @@ class ScreenSink {
   virtual ~ScreenSink() = default;
   // The model changed; the sink may draw now or later.
   virtual void changed(const ScreenModel& model) = 0;
+  // False for a sink whose changed() does nothing, which then is not told: a spinner turns
+  // once a line.
+  virtual bool wantsChanges() const { return true; }
   // The whole screen was cleared.
   virtual void cleared(const ScreenModel& model) = 0;
   // The top row is about to scroll off; the model still holds it.

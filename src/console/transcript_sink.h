@@ -13,6 +13,7 @@ class TranscriptSink : public ScreenSink {
  public:
   explicit TranscriptSink(int fd) : out_(fd) {}
   void changed(const ScreenModel&) override {}
+  bool wantsChanges() const override { return false; }
   void cleared(const ScreenModel&) override {}
   void beforeScroll(const ScreenModel& model) override;
   void flush(const ScreenModel&) override { out_.send(); }

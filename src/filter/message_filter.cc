@@ -55,6 +55,16 @@ bool holdPiece(MessageFilter& filter, std::string_view text) {
   return true;
 }
 
+// A right-trimmed text line that the wrapper put no mark on and that nothing waits for
+// (no piece to join it to, no empty line held): written as it stands. It neither begins
+// with the protecting lead nor ends in the "_" of a piece or the ":" of the whole-line mark,
+// so neither the trailing-blank mark nor any other mark can be on it.
+bool isPlainTextLine(const MessageFilter& filter, std::string_view line) {
+  const char last = line.back();
+  return line.front() != kProtectingLead && last != '_' && last != ':' && filter.carry.empty() &&
+         !filter.dropFirst && !filter.dropApostrophe && !filter.emptyLineHeld;
+}
+
 void turnSpinner(MessageFilter& filter, Console& console) {
   console.writeCharAt(kFilterSpinnerColumn,
                       kSpinnerChars[static_cast<std::size_t>(filter.spinnerIndex)]);
@@ -75,6 +85,17 @@ void joinAndWrite(MessageFilter& filter, Console& console, FilterFiles files, st
   std::string_view line = text;
   if (!filter.carry.empty()) {
     if (filter.carry.size() + text.size() > kMaxLineLength) throw files.in.lineTooLong();
+    const char last = text.empty() ? filter.carry.back() : text.back();
+    if (whole || (last != '_' && last != ':')) {
+      // No mark ends the joined line: its two halves are written as one line, as they are.
+      if (filter.emptyLineHeld) files.out.writeLine("", filter.lineEnd);
+      filter.emptyLineHeld = false;
+      files.out.writeLine(filter.carry, text, filter.lineEnd);
+      filter.carry.clear();
+      filter.carryMark.clear();
+      turnSpinner(filter, console);
+      return;
+    }
     filter.joined.assign(filter.carry);
     filter.joined.append(text);
     filter.carry.clear();
@@ -131,7 +152,13 @@ void filterLine(MessageFilter& filter, Console& console, FilterFiles files, std:
   const PageLineKind told = kind.kind;
   if (told == PageLineKind::Other && !line.empty()) {
     // Nearly every line: text, or what lies between the pages.
-    if (!filter.skipping) takeTextLine(filter, console, files, line, raw);
+    if (filter.skipping) return;
+    if (isPlainTextLine(filter, line)) {
+      files.out.writeLine(line, filter.lineEnd);
+      turnSpinner(filter, console);
+      return;
+    }
+    takeTextLine(filter, console, files, line, raw);
   } else if (line.empty()) {
     // Straight to the file: a carry stays held for the next non-empty line.
     if (!filter.skipping) putLine(filter, files.out, "");

@@ -123,7 +123,13 @@ inline bool appendBuffered(BufferedFile& f, std::string_view bytes, std::string_
   if (!f.pendingWrite || bytes.size() + after.size() > f.writeCapacity - f.filled) return false;
   char* at = f.buffer.data() + f.filled;
   if (!bytes.empty()) std::char_traits<char>::copy(at, bytes.data(), bytes.size());
-  if (!after.empty()) std::char_traits<char>::copy(at + bytes.size(), after.data(), after.size());
+  // After a line, its line end: one or two bytes, not worth a call of memcpy.
+  if (after.size() <= 2) {
+    if (!after.empty()) at[bytes.size()] = after[0];
+    if (after.size() == 2) at[bytes.size() + 1] = after[1];
+  } else {
+    std::char_traits<char>::copy(at + bytes.size(), after.data(), after.size());
+  }
   f.filled += bytes.size() + after.size();
   if (f.filled > f.pendingEnd) f.pendingEnd = f.filled;
   return true;

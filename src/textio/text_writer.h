@@ -44,6 +44,11 @@ class TextWriter {
     buffered::writeBytes(file_, text);
     buffered::writeBytes(file_, lineEnd);
   }
+  // The line first + rest, written without joining them first.
+  void writeLine(std::string_view first, std::string_view rest, std::string_view lineEnd) {
+    if (!buffered::appendBuffered(file_, first, {})) buffered::writeBytes(file_, first);
+    writeLine(rest, lineEnd);
+  }
   // The 1-based position of the next byte to be written, buffered bytes included.
   int64_t position() const { return file_.position() + 1; }
   // Writes on from a 1-based position; below 1 is "Bad record number".
