@@ -58,11 +58,6 @@ const bool kHasClmul = [] {
   return __builtin_cpu_supports("pclmul") != 0 && __builtin_cpu_supports("sse4.1") != 0;
 }();
 
-// The running value over size bytes, at least 64 and a multiple of 16, by folding: four
-// 128-bit lanes carried 64 bytes at a time by multiplying with x^(512+64) and x^512 modulo the
-// polynomial, folded into one lane, 16 bytes at a time for the rest, then reduced to 32 bits
-// (the constants are those powers of x, bit-reflected, and the Barrett pair for the
-// polynomial).
 __attribute__((target("pclmul,sse4.1"))) inline __m128i load(const char* at) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
 }
@@ -74,19 +69,16 @@ __attribute__((target("pclmul,sse4.1"))) inline __m128i fold(__m128i k, __m128i 
   return _mm_xor_si128(_mm_xor_si128(hi, lo), next);
 }
 
-__attribute__((target("pclmul,sse4.1"))) uint32_t foldBlocks(uint32_t c, const char* p,
-                                                             std::size_t size) {
-  alignas(16) static constexpr uint64_t k1k2[] = {0x0154442bd4, 0x01c6e41596};
+alignas(16) constexpr uint64_t k1k2[] = {0x0154442bd4, 0x01c6e41596};
+
+// The four lanes x1 to x4, the running value up to p, carried over the size bytes from p
+// (a multiple of 16), and reduced to 32 bits.
+__attribute__((target("pclmul,sse4.1"))) uint32_t foldLanes(__m128i x1, __m128i x2, __m128i x3,
+                                                            __m128i x4, const char* p,
+                                                            std::size_t size) {
   alignas(16) static constexpr uint64_t k3k4[] = {0x01751997d0, 0x00ccaa009e};
   alignas(16) static constexpr uint64_t k5k0[] = {0x0163cd6124, 0x0000000000};
   alignas(16) static constexpr uint64_t poly[] = {0x01db710641, 0x01f7011641};
-  __m128i x1 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(c)));
-  __m128i x2 = load(p + 16);
-  __m128i x3 = load(p + 32);
-  __m128i x4 = load(p + 48);
-  p += 64;
-  size -= 64;
-
   __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(k1k2));
   while (size >= 64) {
     x1 = fold(k, x1, load(p));
@@ -123,13 +115,79 @@ __attribute__((target("pclmul,sse4.1"))) uint32_t foldBlocks(uint32_t c, const c
   x1 = _mm_xor_si128(x1, x2);
   return static_cast<uint32_t>(_mm_extract_epi32(x1, 1));
 }
+
+// The running value over size bytes, at least 64 and a multiple of 16, by folding: four
+// 128-bit lanes carried 64 bytes at a time by multiplying with x^(512+64) and x^512 modulo the
+// polynomial, folded into one lane, 16 bytes at a time for the rest, then reduced to 32 bits
+// (the constants are those powers of x, bit-reflected, and the Barrett pair for the
+// polynomial).
+__attribute__((target("pclmul,sse4.1"))) uint32_t foldBlocks(uint32_t c, const char* p,
+                                                             std::size_t size) {
+  return foldLanes(_mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(c))), load(p + 16),
+                   load(p + 32), load(p + 48), p + 64, size - 64);
+}
+
+// Whether the processor multiplies without carry in 512-bit registers, asked once.
+const bool kHasWideClmul = [] {
+  __builtin_cpu_init();
+  return kHasClmul && __builtin_cpu_supports("avx512f") != 0 &&
+         __builtin_cpu_supports("vpclmulqdq") != 0;
+}();
+
+#define TAVRIN_CRC32_WIDE __attribute__((target("avx512f,vpclmulqdq,pclmul,sse4.1")))
+
+TAVRIN_CRC32_WIDE inline __m512i wide(const char* at) { return _mm512_loadu_si512(at); }
+
+// Each of the four lanes of x carried over 128 bits (or more, by the constant k) and added to
+// next.
+TAVRIN_CRC32_WIDE inline __m512i foldWide(__m512i k, __m512i x, __m512i next) {
+  const __m512i lo = _mm512_clmulepi64_epi128(x, k, 0x00);
+  const __m512i hi = _mm512_clmulepi64_epi128(x, k, 0x11);
+  return _mm512_ternarylogic_epi64(lo, hi, next, 0x96);  // lo ^ hi ^ next
+}
+
+// The same for at least 256 bytes: four 512-bit registers (sixteen lanes) carried 256 bytes
+// at a time by x^(2048+64) and x^2048, then folded into the four lanes of 64 bytes that
+// foldLanes goes on with.
+TAVRIN_CRC32_WIDE uint32_t foldWideBlocks(uint32_t c, const char* p, std::size_t size) {
+  // The constants of each lane, four times over.
+  alignas(64) static constexpr uint64_t k2048[] = {0x011542778a, 0x01322d1430, 0x011542778a,
+                                                   0x01322d1430, 0x011542778a, 0x01322d1430,
+                                                   0x011542778a, 0x01322d1430};
+  alignas(64) static constexpr uint64_t k512[] = {k1k2[0], k1k2[1], k1k2[0], k1k2[1],
+                                                  k1k2[0], k1k2[1], k1k2[0], k1k2[1]};
+  __m512i z1 =
+      _mm512_xor_si512(wide(p), _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(c))));
+  __m512i z2 = wide(p + 64);
+  __m512i z3 = wide(p + 128);
+  __m512i z4 = wide(p + 192);
+  p += 256;
+  size -= 256;
+  __m512i k = _mm512_load_si512(k2048);
+  while (size >= 256) {
+    z1 = foldWide(k, z1, wide(p));
+    z2 = foldWide(k, z2, wide(p + 64));
+    z3 = foldWide(k, z3, wide(p + 128));
+    z4 = foldWide(k, z4, wide(p + 192));
+    p += 256;
+    size -= 256;
+  }
+  k = _mm512_load_si512(k512);
+  z1 = foldWide(k, z1, z2);
+  z1 = foldWide(k, z1, z3);
+  z1 = foldWide(k, z1, z4);
+  alignas(64) char lanes[64];
+  _mm512_store_si512(lanes, z1);
+  return foldLanes(load(lanes), load(lanes + 16), load(lanes + 32), load(lanes + 48), p, size);
+}
 #endif
 
 uint32_t update(uint32_t c, std::string_view bytes) {
 #if defined(TAVRIN_CRC32_CLMUL)
   if (kHasClmul && bytes.size() >= 64) {
     const std::size_t blocks = bytes.size() & ~std::size_t{15};
-    c = foldBlocks(c, bytes.data(), blocks);
+    c = kHasWideClmul && blocks >= 256 ? foldWideBlocks(c, bytes.data(), blocks)
+                                       : foldBlocks(c, bytes.data(), blocks);
     bytes.remove_prefix(blocks);
   }
 #endif

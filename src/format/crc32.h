@@ -9,7 +9,8 @@ namespace tavrin {
 
 // The CRC of the bytes taken so far; crc32Update(0, "123456789") is 0xCBF43926.
 // Feeding a text in pieces gives the same value as feeding it whole. Long pieces are taken
-// 64 bytes at a time by carry-less multiplication where the processor has it.
+// 64 bytes at a time by carry-less multiplication where the processor has it, 256 at a time
+// where it has it in 512-bit registers.
 uint32_t crc32Update(uint32_t crc, std::string_view bytes);
 
 // The same, a table look-up a byte on any processor: the yardstick of the fast way.
