@@ -7,6 +7,7 @@
 #include <string>
 
 #include "mail/flowed_text.h"
+#include "mail/mail_header.h"
 #include "mail/mail_lines.h"
 #include "mail/transfer_decoding.h"
 
@@ -18,52 +19,9 @@ namespace {
 constexpr std::size_t kMaxDepth = 20;
 // A header field is kept up to this many bytes; what follows is passed over.
 constexpr std::size_t kMaxField = 8192;
-// How far looksLikeMail looks for the end of the first header block.
-constexpr std::size_t kMailProbe = 64 * 1024;
 constexpr std::size_t kOutputBuffer = 64 * 1024;
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return lower(x) == lower(y); });
-}
-
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = lower(c);
-  return out;
-}
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
 int32_t clamped(int64_t n) { return static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX)); }
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The length of the field name that begins line ("Subject" of "Subject: x"), 0 when the
-// line is no header field: a name of printable characters other than ":" and blanks.
-std::size_t fieldNameLength(std::string_view line) {
-  std::size_t i = 0;
-  while (i < line.size() && line[i] > ' ' && line[i] < 127 && line[i] != ':') ++i;
-  return i > 0 && i < line.size() && line[i] == ':' ? i : 0;
-}
-
-// Fields that mail has and a text that begins like a header block seldom has.
-bool isMailField(std::string_view name) {
-  static constexpr std::array<std::string_view, 14> kFields = {
-      "from",         "to",           "cc",           "subject",    "date",
-      "sender",       "reply-to",     "message-id",   "received",   "return-path",
-      "delivered-to", "mime-version", "content-type", "in-reply-to"};
-  return std::any_of(kFields.begin(), kFields.end(),
-                     [&](std::string_view f) { return equalsIgnoringCase(f, name); });
-}
 
 // True when whole lines end with an empty one.
 bool endsInEmptyLine(std::string_view lines) {
@@ -82,46 +40,6 @@ bool startsMessage(std::string_view line, bool afterEmptyLine) {
   if (line.starts_with("Return-Path:") || line.starts_with("Delivered-To:")) return true;
   return afterEmptyLine && line.starts_with("Received:");
 }
-
-// "multipart/mixed; boundary="x"" taken apart: the type in lower case and the parameters.
-struct ContentType {
-  std::string type;  // "text/plain"; empty when the field was missing or had none
-  std::string boundary;
-  std::string format;  // lower case
-  std::string delSp;   // lower case
-
-  static ContentType of(std::string_view field) {
-    ContentType ct;
-    std::size_t semicolon = field.find(';');
-    ct.type = lowered(trimmed(field.substr(0, semicolon)));
-    while (semicolon != std::string_view::npos) {
-      field.remove_prefix(semicolon + 1);
-      const std::size_t eq = field.find('=');
-      if (eq == std::string_view::npos) break;
-      const std::string name = lowered(trimmed(field.substr(0, eq)));
-      std::string_view rest = field.substr(eq + 1);
-      while (!rest.empty() && isBlank(rest.front())) rest.remove_prefix(1);
-      std::string value;
-      if (rest.starts_with('"')) {
-        std::size_t i = 1;
-        for (; i < rest.size() && rest[i] != '"'; ++i) {
-          if (rest[i] == '\\' && i + 1 < rest.size()) ++i;
-          value.push_back(rest[i]);
-        }
-        rest.remove_prefix(std::min(rest.size(), i + 1));
-        semicolon = rest.find(';');
-      } else {
-        semicolon = rest.find(';');
-        value = trimmed(rest.substr(0, semicolon));
-      }
-      field = rest;
-      if (name == "boundary") ct.boundary = value;
-      if (name == "format") ct.format = lowered(value);
-      if (name == "delsp") ct.delSp = lowered(value);
-    }
-    return ct;
-  }
-};
 
 enum class Coding { Plain, QuotedPrintable, Base64 };
 
@@ -313,7 +231,7 @@ class MailReader {
     const std::string_view value = std::string_view(field_).substr(name + 1);
     if (equalsIgnoringCase(field_.substr(0, name), "content-type")) contentType_ = value;
     if (equalsIgnoringCase(field_.substr(0, name), "content-transfer-encoding")) {
-      encoding_ = lowered(trimmed(value));
+      encoding_ = lowered(trimSpaceAndTab(value));
     }
     field_.clear();
   }
@@ -561,7 +479,7 @@ class MailReader {
       std::string_view rest = text.substr(delimiter.size());
       const bool closing = rest.starts_with("--");
       if (closing) rest.remove_prefix(2);
-      if (!trimmed(rest).empty()) continue;
+      if (!trimSpaceAndTab(rest).empty()) continue;
       closePart();
       counts_.notDecoded += static_cast<int64_t>(containers_.size() - k - 1);
       containers_.resize(k + 1);
@@ -618,67 +536,7 @@ class MailReader {
   std::string flowed_out_;
 };
 
-bool isWeekday(std::string_view w) {
-  for (std::string_view d : {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"}) {
-    if (w == d) return true;
-  }
-  return false;
-}
-
-bool isMonth(std::string_view m) {
-  for (std::string_view n :
-       {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"}) {
-    if (m == n) return true;
-  }
-  return false;
-}
-
 }  // namespace
-
-bool isMboxFromLine(std::string_view line) {
-  if (!line.starts_with("From ")) return false;
-  std::string_view rest = line.substr(5);
-  const std::size_t wordEnd = rest.find_first_of(" \t");
-  if (wordEnd == 0 || wordEnd == std::string_view::npos) return false;
-  rest.remove_prefix(wordEnd);
-  while (!rest.empty() && isBlank(rest.front())) rest.remove_prefix(1);
-  // "Thu Dec 24 12:00:00 2026": a weekday, a month, the day and the time.
-  if (rest.size() < 15 || !isWeekday(rest.substr(0, 3)) || rest[3] != ' ' ||
-      !isMonth(rest.substr(4, 3)) || rest[7] != ' ') {
-    return false;
-  }
-  rest.remove_prefix(8);
-  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-  std::size_t day = 0;
-  while (day < rest.size() && isDigit(rest[day])) ++day;
-  if (day == 0 || day > 2 || day + 6 > rest.size() || rest[day] != ' ') return false;
-  const std::string_view time = rest.substr(day + 1, 5);
-  return isDigit(time[0]) && isDigit(time[1]) && time[2] == ':' && isDigit(time[3]) &&
-         isDigit(time[4]);
-}
-
-bool looksLikeMail(std::string_view bytes) {
-  bytes = bytes.substr(0, kMailProbe);
-  bool sawMailField = false;
-  bool first = true;
-  while (!bytes.empty()) {
-    const std::size_t end = bytes.find_first_of("\r\n");
-    if (end == std::string_view::npos) return false;  // no empty line ends the block here
-    const std::string_view line = bytes.substr(0, end);
-    bytes.remove_prefix(end + (bytes.substr(end).starts_with("\r\n") ? 2 : 1));
-    if (first && isMboxFromLine(line)) return true;
-    if (line.empty()) return !first && sawMailField;
-    if (isBlank(line.front())) {
-      if (first) return false;
-    } else {
-      const std::size_t name = fieldNameLength(line);
-      if (name == 0) return false;
-      sawMailField = sawMailField || isMailField(line.substr(0, name));
-    }
-    first = false;
-  }
-  return false;
-}
 
 MailText readMail(FileSystem& fs, File& input) {
   bool mbox = false;

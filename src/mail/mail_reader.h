@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "mail/mail_header.h"
 #include "textio/file_system.h"
 
 namespace tavrin {
@@ -56,14 +57,6 @@ struct MailText {
     return counts.quotedPrintable + counts.base64 + counts.flowed + counts.unquoted > 0;
   }
 };
-
-// True when bytes, an input's first bytes (64 KiB suffice), begin as mail does: an mbox
-// From line ("From ", a word, a date as asctime writes it), or a header block of mail
-// fields, folded lines included, that an empty line ends.
-bool looksLikeMail(std::string_view bytes);
-
-// True for an mbox From line (without its line end).
-bool isMboxFromLine(std::string_view line);
 
 // Reads input from its first byte to its end when it looks like mail; makes the temporary
 // file through fs only when some part needs it.
