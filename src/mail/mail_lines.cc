@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/byte_search.h"
+#include "mail/transfer_decoding.h"
 
 namespace tavrin {
 
@@ -216,6 +217,32 @@ std::string_view MailLines::skipLines(const SkipRule& rule) {
   return std::string_view(start, static_cast<std::size_t>(at - start));
 }
 
+std::string_view MailLines::skipLiteralQuotedPrintable(const SkipRule& rule) {
+  if (!atLineStart_) return {};
+  const char* const start = buffer_.data() + begin_;
+  const char* at = start;
+  const char* const end = buffer_.data() + end_;
+  while (at < end && !rule.stopsAt(*at)) {
+    const char* lineEnd = findAnyOf<'\r', '\n', '='>(at, end);
+    // Not whole in the buffer, or something to decode.
+    if (lineEnd == end || *lineEnd == '=') break;
+    if (!isLiteralQuotedPrintableLineWithoutEquals(
+            std::string_view(at, static_cast<std::size_t>(lineEnd - at)))) {
+      break;
+    }
+    if (*lineEnd == '\r') {
+      if (lineEnd + 1 == end) break;  // an LF may follow in the next block
+      if (lineEnd[1] == '\n') ++lineEnd;
+    }
+    const char* const next = lineEnd + 1;
+    if (isLineEnd(*at) && (next == end || rule.stopsAfterEmpty(*next))) break;
+    at = next;
+    ++line_;
+  }
+  begin_ += static_cast<std::size_t>(at - start);
+  return std::string_view(start, static_cast<std::size_t>(at - start));
+}
+
 bool MailLines::next(LinePiece& piece) {
   for (;;) {
     const std::size_t available = end_ - begin_;
@@ -226,20 +253,18 @@ bool MailLines::next(LinePiece& piece) {
       continue;
     }
     const char* start = buffer_.data() + begin_;
-    const char* lf = static_cast<const char*>(std::memchr(start, '\n', available));
-    const std::size_t scan = lf ? static_cast<std::size_t>(lf - start) : available;
-    const char* cr = static_cast<const char*>(std::memchr(start, '\r', scan));
-    std::size_t textLength = scan;
+    // The first CR or LF ends the line.
+    const char* lineEnd = findAnyOf<'\r', '\n'>(start, start + available);
+    const std::size_t textLength = static_cast<std::size_t>(lineEnd - start);
     std::size_t endLength = 0;
     bool ends = true;
-    if (cr != nullptr) {
-      textLength = static_cast<std::size_t>(cr - start);
+    if (textLength < available && *lineEnd == '\r') {
       if (textLength + 1 == available && !eof_ && room) {
         fill();  // a CR at the end of the buffer: an LF may follow it
         continue;
       }
       endLength = textLength + 1 < available && start[textLength + 1] == '\n' ? 2 : 1;
-    } else if (lf != nullptr) {
+    } else if (textLength < available) {
       endLength = 1;
     } else if (!eof_ && room) {
       fill();

@@ -63,6 +63,9 @@ class MailLines {
   // lets pass, and gives them as one view, valid until the next call (empty when none was
   // passed over).
   std::string_view skipLines(const SkipRule& rule);
+  // The same in a quoted-printable body, where only lines that decode to themselves (no
+  // "=", no blank at the end, not too long) are passed over.
+  std::string_view skipLiteralQuotedPrintable(const SkipRule& rule);
   // The 0-based input offset of the next byte to be given.
   int64_t offset() const { return bufferOffset_ + static_cast<int64_t>(begin_); }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -58,18 +59,19 @@ struct Container {
 // Buffered writes at the end of the temporary file.
 class Output {
  public:
-  explicit Output(std::unique_ptr<File> file) : file_(std::move(file)) {
-    buffer_.reserve(kOutputBuffer);
-  }
-  int64_t position() const { return flushed_ + static_cast<int64_t>(buffer_.size()); }
+  explicit Output(std::unique_ptr<File> file) : file_(std::move(file)), buffer_(kOutputBuffer) {}
+  int64_t position() const { return flushed_ + static_cast<int64_t>(filled_); }
   void write(std::string_view bytes) {
-    if (buffer_.size() + bytes.size() > kOutputBuffer) flush();
-    if (bytes.size() >= kOutputBuffer) {
-      file_->writeAt(bytes.data(), bytes.size(), flushed_);
-      flushed_ += static_cast<int64_t>(bytes.size());
-      return;
+    if (bytes.size() > kOutputBuffer - filled_) {
+      flush();
+      if (bytes.size() >= kOutputBuffer) {
+        file_->writeAt(bytes.data(), bytes.size(), flushed_);
+        flushed_ += static_cast<int64_t>(bytes.size());
+        return;
+      }
     }
-    buffer_.append(bytes);
+    std::memcpy(buffer_.data() + filled_, bytes.data(), bytes.size());
+    filled_ += bytes.size();
   }
   // Later writes go from position on, over what was written there.
   void rewind(int64_t position) {
@@ -84,13 +86,14 @@ class Output {
 
  private:
   void flush() {
-    if (buffer_.empty()) return;
-    file_->writeAt(buffer_.data(), buffer_.size(), flushed_);
-    flushed_ += static_cast<int64_t>(buffer_.size());
-    buffer_.clear();
+    if (filled_ == 0) return;
+    file_->writeAt(buffer_.data(), filled_, flushed_);
+    flushed_ += static_cast<int64_t>(filled_);
+    filled_ = 0;
   }
   std::unique_ptr<File> file_;
-  std::string buffer_;
+  std::vector<char> buffer_;
+  std::size_t filled_ = 0;
   int64_t flushed_ = 0;
 };
 
@@ -112,8 +115,14 @@ class MailReader {
     const SkipRule plain(mbox_ ? ">" : "RD", mbox_ ? "F" : "");
     const SkipRule inMultipart(mbox_ ? ">-" : "RD-", mbox_ ? "F" : "");
     for (;;) {
-      if (!first && !held_ && passesOverLines()) {
-        const std::string_view passed = lines.skipLines(containers_.empty() ? plain : inMultipart);
+      if (!first && !held_) {
+        const SkipRule& rule = containers_.empty() ? plain : inMultipart;
+        std::string_view passed;
+        if (passesOverLines()) {
+          passed = lines.skipLines(rule);
+        } else if (passesOverQuotedPrintable()) {
+          passed = lines.skipLiteralQuotedPrintable(rule);
+        }
         if (!passed.empty()) passOver(passed, lines.offset());
       }
       if (!lines.next(piece)) break;
@@ -189,6 +198,12 @@ class MailReader {
   bool passesOverLines() const {
     return where_ == Where::Skip ||
            (where_ == Where::Body && (raw_ || (coding_ == Coding::Plain && !flowed_)));
+  }
+
+  // In a quoted-printable body the lines that decode to themselves are taken as they
+  // stand, many at a time.
+  bool passesOverQuotedPrintable() const {
+    return where_ == Where::Body && coding_ == Coding::QuotedPrintable && !flowed_;
   }
 
   // Lines passed over in bulk, ending at the input offset end.
@@ -439,6 +454,11 @@ class MailReader {
       return;
     }
     if (raw_ || (coding_ == Coding::Plain && !flowed_)) {
+      output_->write(text);
+      output_->write(piece.end);
+    } else if (coding_ == Coding::QuotedPrintable && !flowed_ && piece.whole() &&
+               isLiteralQuotedPrintableLine(text)) {
+      // Most lines of quoted-printable text need nothing decoded: they are their bytes.
       output_->write(text);
       output_->write(piece.end);
     } else if (coding_ == Coding::QuotedPrintable) {

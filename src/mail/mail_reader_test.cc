@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mail/mail_lines.h"
+#include "mail/transfer_decoding.h"
 #include "support/memory_file_system.h"
 
 namespace tavrin {
@@ -290,6 +291,37 @@ TEST(MailReader, PassingOverLinesMeetsTheLinesThatReadingEveryLineMeets) {
 // Passing over 32 bytes at a time ends short of the buffer's end, inside a line: the lines
 // passed end at a line start all the same, so that a marked byte inside that line ("-" here)
 // never begins a line of its own.
+TEST(MailReader, AQuotedPrintableBodyDecodesAsItsLinesDoOneByOne) {
+  // Lines that decode to themselves, which are passed over many at a time, among lines to
+  // decode ("=3D", soft breaks, blanks a transport added, an "=" at a line's start) and
+  // empty lines, with CR LF and LF ends, over several buffers: the body decodes as its
+  // lines do one by one.
+  uint32_t seed = 11;
+  auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  const std::vector<std::string> kinds = {
+      "plain words",        "a=3Db",        "soft break=", "blanks  ", "=41t the start", "",
+      std::string(78, 'x'), "From the top", "- a dash"};
+  std::string body;
+  std::string expected;
+  while (body.size() < 200000) {
+    const std::string line = std::string(next() % 20, 'y') + kinds[next() % kinds.size()];
+    const std::string end = next() % 3 == 0 ? "\n" : "\r\n";
+    if (line.size() > 78) continue;  // over the length the encoding allows
+    body += line + end;
+    std::string decoded;
+    const QuotedPrintableLine qp = decodeQuotedPrintableLine(line, decoded);
+    expected += decoded + (qp.softBreak ? "" : end);
+  }
+  const Read r = readOf(kFrom +
+                        "Content-Type: text/plain\nContent-Transfer-Encoding: "
+                        "quoted-printable\n\n" +
+                        body);
+  ASSERT_EQ(r.parts.size(), 1u);
+  EXPECT_EQ(r.parts[0], expected);
+  EXPECT_EQ(r.mail.counts.quotedPrintable, 1);
+  EXPECT_EQ(r.mail.counts.notDecoded, 0);
+}
+
 TEST(MailLines, PassingOverEndsAtALineStart) {
   const std::string second = std::string(96, 'a') + "-b\n";
   MemoryFileSystem fs;

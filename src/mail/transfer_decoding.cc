@@ -6,10 +6,6 @@ namespace tavrin {
 
 namespace {
 
-// The longest quoted-printable line read as encoded, the "=" of a soft break included: the
-// encoding allows 76 characters, and Python's email writes 78, the line length mail keeps to.
-constexpr std::size_t kMaxQuotedPrintableLine = 78;
-
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;

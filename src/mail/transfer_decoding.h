@@ -3,6 +3,7 @@
 // the mail reader takes as a body saved already decoded.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,6 +21,22 @@ struct QuotedPrintableLine {
 // line are dropped, as transports add them; "=20" there keeps its blank. Hex digits may be
 // lower case.
 QuotedPrintableLine decodeQuotedPrintableLine(std::string_view line, std::string& out);
+
+// The longest quoted-printable line read as encoded, the "=" of a soft break included: the
+// encoding allows 76 characters, and Python's email writes 78, the line length mail keeps to.
+inline constexpr std::size_t kMaxQuotedPrintableLine = 78;
+
+// True for a line without "=" that decodeQuotedPrintableLine gives back as it stands, valid
+// and with its line end: no blank at its end, not over kMaxQuotedPrintableLine.
+inline bool isLiteralQuotedPrintableLineWithoutEquals(std::string_view line) {
+  return line.size() <= kMaxQuotedPrintableLine &&
+         (line.empty() || (line.back() != ' ' && line.back() != '\t'));
+}
+// The same for any line.
+inline bool isLiteralQuotedPrintableLine(std::string_view line) {
+  return line.find('=') == std::string_view::npos &&
+         isLiteralQuotedPrintableLineWithoutEquals(line);
+}
 
 // A base64 body as a stream of text in pieces of any size.
 class Base64Decoder {

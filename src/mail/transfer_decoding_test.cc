@@ -29,6 +29,8 @@ TEST(QuotedPrintable, LinesDecodeByTheEncodingsRules) {
       {std::string(78, 'x'), std::string(78, 'x'), false, true},
       {std::string(79, 'x'), std::string(79, 'x'), false, false},
       {std::string(77, 'x') + "=", std::string(77, 'x'), true, true},
+      {"a line with nothing encoded", "a line with nothing encoded", false, true},
+      {"", "", false, true},
   };
   for (const Case& c : cases) {
     std::string out = "kept:";
@@ -36,7 +38,14 @@ TEST(QuotedPrintable, LinesDecodeByTheEncodingsRules) {
     EXPECT_EQ(out, "kept:" + c.decoded) << c.line;
     EXPECT_EQ(r.softBreak, c.softBreak) << c.line;
     EXPECT_EQ(r.valid, c.valid) << c.line;
+    // A line taken as its bytes without decoding must decode to them.
+    if (isLiteralQuotedPrintableLine(c.line)) {
+      EXPECT_EQ(c.decoded, c.line);
+      EXPECT_TRUE(c.valid && !c.softBreak) << c.line;
+    }
   }
+  EXPECT_TRUE(isLiteralQuotedPrintableLine("a line with nothing encoded"));
+  EXPECT_TRUE(isLiteralQuotedPrintableLine(std::string(78, 'x')));
 }
 
 TEST(Base64, StreamsDecodeWhateverThePieces) {
