@@ -167,6 +167,22 @@ WideSkip wideSkipFor(const SkipRule& rule) {
 
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 
+// For the line at `at` whose end is the CR or LF at lineEnd (end when none is in the
+// buffer): the start of the next line when the line may be passed over; null when it is not
+// whole in the buffer (a CR at the end may have its LF in the next block), or is an empty
+// line that the line after it, or not knowing that line yet, makes the rule stop at.
+const char* passableLineEnd(const char* at, const char* lineEnd, const char* end,
+                            const SkipRule& rule) {
+  if (lineEnd == end) return nullptr;
+  if (*lineEnd == '\r') {
+    if (lineEnd + 1 == end) return nullptr;
+    if (lineEnd[1] == '\n') ++lineEnd;
+  }
+  const char* const next = lineEnd + 1;
+  if (isLineEnd(*at) && (next == end || rule.stopsAfterEmpty(*next))) return nullptr;
+  return next;
+}
+
 }  // namespace
 
 SkipRule::SkipRule(std::string_view firsts, std::string_view afterEmpty) {
@@ -201,15 +217,9 @@ std::string_view MailLines::skipLines(const SkipRule& rule) {
       }
     }
 #endif
-    const char* lineEnd = findAnyOf<'\r', '\n'>(at, end);
-    if (lineEnd == end) break;  // the line is not whole in the buffer
-    if (*lineEnd == '\r') {
-      if (lineEnd + 1 == end) break;  // an LF may follow in the next block
-      if (lineEnd[1] == '\n') ++lineEnd;
-    }
-    const char* const next = lineEnd + 1;
-    // An empty line stops when the line after it may mean something, or is not yet known.
-    if (isLineEnd(*at) && (next == end || rule.stopsAfterEmpty(*next))) break;
+    const char* const lineEnd = findAnyOf<'\r', '\n'>(at, end);
+    const char* const next = passableLineEnd(at, lineEnd, end, rule);
+    if (next == nullptr) break;
     at = next;
     ++line_;
   }
@@ -223,19 +233,15 @@ std::string_view MailLines::skipLiteralQuotedPrintable(const SkipRule& rule) {
   const char* at = start;
   const char* const end = buffer_.data() + end_;
   while (at < end && !rule.stopsAt(*at)) {
-    const char* lineEnd = findAnyOf<'\r', '\n', '='>(at, end);
-    // Not whole in the buffer, or something to decode.
-    if (lineEnd == end || *lineEnd == '=') break;
-    if (!isLiteralQuotedPrintableLineWithoutEquals(
-            std::string_view(at, static_cast<std::size_t>(lineEnd - at)))) {
+    const char* const lineEnd = findAnyOf<'\r', '\n', '='>(at, end);
+    // Something to decode.
+    if (lineEnd < end &&
+        (*lineEnd == '=' || !isLiteralQuotedPrintableLineWithoutEquals(
+                                std::string_view(at, static_cast<std::size_t>(lineEnd - at))))) {
       break;
     }
-    if (*lineEnd == '\r') {
-      if (lineEnd + 1 == end) break;  // an LF may follow in the next block
-      if (lineEnd[1] == '\n') ++lineEnd;
-    }
-    const char* const next = lineEnd + 1;
-    if (isLineEnd(*at) && (next == end || rule.stopsAfterEmpty(*next))) break;
+    const char* const next = passableLineEnd(at, lineEnd, end, rule);
+    if (next == nullptr) break;
     at = next;
     ++line_;
   }
