@@ -36,10 +36,10 @@ class SkipRule {
   SkipRule(std::string_view firsts, std::string_view afterEmpty);
   bool stopsAt(char first) const { return firsts_[static_cast<unsigned char>(first)]; }
   bool stopsAfterEmpty(char next) const { return afterEmpty_[static_cast<unsigned char>(next)]; }
-  // The bytes, for passing over 32 bytes at a time.
+  // The bytes, for passing over many bytes at a time.
   const std::string& firstBytes() const { return firstBytes_; }
   const std::string& afterEmptyBytes() const { return afterEmptyBytes_; }
-  // Passes over lines 32 bytes at a time by this rule where the processor can and the rule
+  // Passes over lines 64 bytes at a time by this rule where the processor can and the rule
   // marks few enough bytes; null otherwise.
   using WideSkip = const char* (*)(const char* at, const char* end, const SkipRule& rule,
                                    int64_t& lines);

@@ -288,7 +288,7 @@ TEST(MailReader, PassingOverLinesMeetsTheLinesThatReadingEveryLineMeets) {
   }
 }
 
-// Passing over 32 bytes at a time ends short of the buffer's end, inside a line: the lines
+// Passing over many bytes at a time ends short of the buffer's end, inside a line: the lines
 // passed end at a line start all the same, so that a marked byte inside that line ("-" here)
 // never begins a line of its own.
 TEST(MailReader, AQuotedPrintableBodyDecodesAsItsLinesDoOneByOne) {
