@@ -60,8 +60,7 @@ bool holdPiece(MessageFilter& filter, std::string_view text) {
 // with the protecting lead nor ends in the "_" of a piece or the ":" of the whole-line mark,
 // so neither the trailing-blank mark nor any other mark can be on it.
 bool isPlainTextLine(const MessageFilter& filter, std::string_view line) {
-  const char last = line.back();
-  return line.front() != kProtectingLead && last != '_' && last != ':' && filter.carry.empty() &&
+  return line.front() != kProtectingLead && !mayEndInAMark(line) && filter.carry.empty() &&
          !filter.dropFirst && !filter.dropApostrophe && !filter.emptyLineHeld;
 }
 
@@ -85,8 +84,7 @@ void joinAndWrite(MessageFilter& filter, Console& console, FilterFiles files, st
   std::string_view line = text;
   if (!filter.carry.empty()) {
     if (filter.carry.size() + text.size() > kMaxLineLength) throw files.in.lineTooLong();
-    const char last = text.empty() ? filter.carry.back() : text.back();
-    if (whole || (last != '_' && last != ':')) {
+    if (whole || !mayEndInAMark(text.empty() ? std::string_view(filter.carry) : text)) {
       // No mark ends the joined line: its two halves are written as one line, as they are.
       if (filter.emptyLineHeld) files.out.writeLine("", filter.lineEnd);
       filter.emptyLineHeld = false;

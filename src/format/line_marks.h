@@ -35,4 +35,10 @@ bool needsWholeLineColon(std::string_view trimmed);
 // one ":" less.
 bool endsInWholeLineColon(std::string_view line);
 
+// False when a right-trimmed line ends in no mark at all: its last character is neither the
+// "_" of a piece (or of the older trailing-blank mark) nor the ":" of the whole-line mark.
+inline bool mayEndInAMark(std::string_view line) {
+  return !line.empty() && (line.back() == '_' || line.back() == ':');
+}
+
 }  // namespace tavrin

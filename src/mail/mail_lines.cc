@@ -186,59 +186,58 @@ const char* passableLineEnd(const char* at, const char* lineEnd, const char* end
 }  // namespace
 
 SkipRule::SkipRule(std::string_view firsts, std::string_view afterEmpty) {
-  for (char c : firsts) {
-    if (c == '\r' || c == '\n' || firsts_[static_cast<unsigned char>(c)]) continue;
-    firsts_[static_cast<unsigned char>(c)] = true;
-    firstBytes_.push_back(c);
-  }
-  for (char c : afterEmpty) {
-    if (afterEmpty_[static_cast<unsigned char>(c)]) continue;
-    afterEmpty_[static_cast<unsigned char>(c)] = true;
-    afterEmptyBytes_.push_back(c);
-  }
+  // Each byte once, in the table and in the list.
+  const auto mark = [](std::string_view bytes, std::array<bool, 256>& table, std::string& list) {
+    for (char c : bytes) {
+      if (table[static_cast<unsigned char>(c)]) continue;
+      table[static_cast<unsigned char>(c)] = true;
+      list.push_back(c);
+    }
+  };
+  // CR and LF in firsts mean nothing: an empty line is told by afterEmpty.
+  std::string first(firsts);
+  std::erase_if(first, isLineEnd);
+  mark(first, firsts_, firstBytes_);
+  mark(afterEmpty, afterEmpty_, afterEmptyBytes_);
 #if defined(TAVRIN_BYTE_SEARCH_AVX2)
   if (detail::kHasAvx2) wide_ = wideSkipFor(*this);
 #endif
 }
 
-std::string_view MailLines::skipLines(const SkipRule& rule) {
-  if (!atLineStart_) return {};
-  const char* const start = buffer_.data() + begin_;
-  const char* at = start;
-  const char* const end = buffer_.data() + end_;
-  const SkipRule::WideSkip wide = rule.wideSkip();
-  while (at < end && !rule.stopsAt(*at)) {
-#if defined(TAVRIN_BYTE_SEARCH_AVX2)
-    if (wide != nullptr && end - at > 64 && !isLineEnd(*at)) {
-      const char* stop = wide(at, end, rule, line_);
-      if (stop != at) {
-        at = stop;
-        continue;
-      }
-    }
-#endif
-    const char* const lineEnd = findAnyOf<'\r', '\n'>(at, end);
-    const char* const next = passableLineEnd(at, lineEnd, end, rule);
-    if (next == nullptr) break;
-    at = next;
-    ++line_;
-  }
-  begin_ += static_cast<std::size_t>(at - start);
-  return std::string_view(start, static_cast<std::size_t>(at - start));
-}
+std::string_view MailLines::skipLines(const SkipRule& rule) { return passLines<false>(rule); }
 
 std::string_view MailLines::skipLiteralQuotedPrintable(const SkipRule& rule) {
+  return passLines<true>(rule);
+}
+
+template <bool QuotedPrintable>
+std::string_view MailLines::passLines(const SkipRule& rule) {
   if (!atLineStart_) return {};
   const char* const start = buffer_.data() + begin_;
   const char* at = start;
   const char* const end = buffer_.data() + end_;
+  [[maybe_unused]] const SkipRule::WideSkip wide = QuotedPrintable ? nullptr : rule.wideSkip();
   while (at < end && !rule.stopsAt(*at)) {
-    const char* const lineEnd = findAnyOf<'\r', '\n', '='>(at, end);
-    // Something to decode.
-    if (lineEnd < end &&
-        (*lineEnd == '=' || !isLiteralQuotedPrintableLineWithoutEquals(
-                                std::string_view(at, static_cast<std::size_t>(lineEnd - at))))) {
-      break;
+    const char* lineEnd;
+    if constexpr (QuotedPrintable) {
+      lineEnd = findAnyOf<'\r', '\n', '='>(at, end);
+      // Something to decode.
+      if (lineEnd < end &&
+          (*lineEnd == '=' || !isLiteralQuotedPrintableLineWithoutEquals(
+                                  std::string_view(at, static_cast<std::size_t>(lineEnd - at))))) {
+        break;
+      }
+    } else {
+#if defined(TAVRIN_BYTE_SEARCH_AVX2)
+      if (wide != nullptr && end - at > 64 && !isLineEnd(*at)) {
+        const char* stop = wide(at, end, rule, line_);
+        if (stop != at) {
+          at = stop;
+          continue;
+        }
+      }
+#endif
+      lineEnd = findAnyOf<'\r', '\n'>(at, end);
     }
     const char* const next = passableLineEnd(at, lineEnd, end, rule);
     if (next == nullptr) break;

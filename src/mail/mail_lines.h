@@ -71,6 +71,9 @@ class MailLines {
 
  private:
   void fill();
+  // skipLines, or with QuotedPrintable skipLiteralQuotedPrintable.
+  template <bool QuotedPrintable>
+  std::string_view passLines(const SkipRule& rule);
 
   File& input_;
   std::vector<char> buffer_;

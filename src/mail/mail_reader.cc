@@ -456,11 +456,6 @@ class MailReader {
     if (raw_ || (coding_ == Coding::Plain && !flowed_)) {
       output_->write(text);
       output_->write(piece.end);
-    } else if (coding_ == Coding::QuotedPrintable && !flowed_ && piece.whole() &&
-               isLiteralQuotedPrintableLine(text)) {
-      // Most lines of quoted-printable text need nothing decoded: they are their bytes.
-      output_->write(text);
-      output_->write(piece.end);
     } else if (coding_ == Coding::QuotedPrintable) {
       decoded_.clear();
       const QuotedPrintableLine qp = piece.whole() ? decodeQuotedPrintableLine(text, decoded_)

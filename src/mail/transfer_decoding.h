@@ -32,11 +32,6 @@ inline bool isLiteralQuotedPrintableLineWithoutEquals(std::string_view line) {
   return line.size() <= kMaxQuotedPrintableLine &&
          (line.empty() || (line.back() != ' ' && line.back() != '\t'));
 }
-// The same for any line.
-inline bool isLiteralQuotedPrintableLine(std::string_view line) {
-  return line.find('=') == std::string_view::npos &&
-         isLiteralQuotedPrintableLineWithoutEquals(line);
-}
 
 // A base64 body as a stream of text in pieces of any size.
 class Base64Decoder {

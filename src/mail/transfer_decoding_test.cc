@@ -39,13 +39,14 @@ TEST(QuotedPrintable, LinesDecodeByTheEncodingsRules) {
     EXPECT_EQ(r.softBreak, c.softBreak) << c.line;
     EXPECT_EQ(r.valid, c.valid) << c.line;
     // A line taken as its bytes without decoding must decode to them.
-    if (isLiteralQuotedPrintableLine(c.line)) {
+    if (c.line.find('=') == std::string::npos &&
+        isLiteralQuotedPrintableLineWithoutEquals(c.line)) {
       EXPECT_EQ(c.decoded, c.line);
       EXPECT_TRUE(c.valid && !c.softBreak) << c.line;
     }
   }
-  EXPECT_TRUE(isLiteralQuotedPrintableLine("a line with nothing encoded"));
-  EXPECT_TRUE(isLiteralQuotedPrintableLine(std::string(78, 'x')));
+  EXPECT_TRUE(isLiteralQuotedPrintableLineWithoutEquals("a line with nothing encoded"));
+  EXPECT_TRUE(isLiteralQuotedPrintableLineWithoutEquals(std::string(78, 'x')));
 }
 
 TEST(Base64, StreamsDecodeWhateverThePieces) {
