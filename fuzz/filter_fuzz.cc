@@ -219,13 +219,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::size_t nulsBefore =
       marker == std::string::npos ? 0 : std::count(capture.begin(), capture.begin() + marker, '\0');
   // A marker inside a line (a quoted copy) gives way to a copy of its page that begins a
-  // line further on, which the twin, read from the marker, would not know of.
+  // line further on (after a Ctrl-Z too, which a page line may begin with), which the twin,
+  // read from the marker, would not know of.
   const std::size_t inTwin = marker - nulsBefore;
   const bool inLine = marker != std::string::npos && inTwin > 0 &&
                       withoutNuls[inTwin - 1] != '\n' && withoutNuls[inTwin - 1] != '\r';
-  const bool copyBeginsALine =
-      withoutNuls.find("\n" + std::string(tavrin::kPageMarker), inTwin) != std::string::npos ||
-      withoutNuls.find("\r" + std::string(tavrin::kPageMarker), inTwin) != std::string::npos;
+  bool copyBeginsALine = false;
+  for (const char* lead : {"\n", "\r", "\n\x1a", "\r\x1a"}) {
+    copyBeginsALine = copyBeginsALine || withoutNuls.find(lead + std::string(tavrin::kPageMarker),
+                                                          inTwin) != std::string::npos;
+  }
   if (marker != std::string::npos && withoutNuls.find(tavrin::kPageMarker) == inTwin &&
       !(inLine && copyBeginsALine)) {
     const Filtered twin = filterOnce(tavrin::testing::referenceTwin(capture.substr(marker)));
